@@ -1,0 +1,42 @@
+# One entry point. Each target first installs what is missing (tools/setup.sh).
+# make run [ARGS=...]   run trellium.exe under Wine
+# make test             every test: native (sanitizers), Windows unit, end-to-end
+# make build            both builds
+# make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
+
+ARGS ?=
+FUZZ_SECONDS ?= 60
+JOBS ?= $(shell nproc)
+WIN := build/win64
+NATIVE := build/native
+FUZZ := build/fuzz
+
+.PHONY: setup build build-win build-native run test test-native test-win fuzz clean
+
+setup:
+	@bash tools/setup.sh
+
+build: build-win build-native
+
+build-win: setup
+	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(WIN) -j $(JOBS)
+
+build-native: setup
+	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+run: build-win
+	@bash tools/run.sh $(ARGS)
+
+test: build
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+	@cd $(WIN) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: setup
+	@cmake -S . -B $(FUZZ) -G Ninja -DTRELLIUM_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+	@bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(WIN) $(NATIVE) $(FUZZ)

@@ -1,0 +1,19 @@
+# The engine is bound at load time through an import library made from the
+# module definition; the stand-in engine exports the same two functions.
+set(engine_def "${PROJECT_SOURCE_DIR}/engine/libtolvane.def")
+set(import_lib "${CMAKE_BINARY_DIR}/engine/libtolvane.dll.a")
+add_custom_command(
+  OUTPUT "${import_lib}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/engine"
+  COMMAND ${CMAKE_DLLTOOL} -d "${engine_def}" -D libtolvane.dll -l "${import_lib}"
+  DEPENDS "${engine_def}"
+  VERBATIM)
+add_custom_target(tolvane_import_lib DEPENDS "${import_lib}")
+add_library(tolvane_import INTERFACE)
+add_dependencies(tolvane_import tolvane_import_lib)
+target_link_libraries(tolvane_import INTERFACE "${import_lib}")
+
+file(GLOB stand_in_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/engine/stand_in/*.cc")
+add_library(tolvane_stand_in SHARED ${stand_in_sources} "${engine_def}")
+set_target_properties(tolvane_stand_in PROPERTIES OUTPUT_NAME tolvane PREFIX lib
+  ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/engine/stand_in")

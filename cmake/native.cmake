@@ -1,0 +1,47 @@
+# Native Linux build of the portable core: configuration and diagnostics, with
+# their unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, or,
+# with TRELLIUM_FUZZ, the libFuzzer harnesses (clang).
+option(TRELLIUM_FUZZ "Build the fuzz harnesses instead of the unit tests" OFF)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(YAML_CPP REQUIRED IMPORTED_TARGET yaml-cpp)
+
+if(TRELLIUM_FUZZ)
+  # libstdc++ 12 hides std::expected from clang, which reports an older
+  # concepts level although it compiles what <expected> needs.
+  set(sanitizers -fsanitize=fuzzer-no-link,address,undefined)
+  add_compile_options(-U__cpp_concepts -D__cpp_concepts=202002L)
+else()
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+add_compile_options(-g -O1 -fno-omit-frame-pointer -Wall -Wextra ${sanitizers})
+add_link_options(${sanitizers})
+
+trellium_module_sources(portable_sources "_win" diagnostics config)
+add_library(trellium_portable STATIC ${portable_sources})
+target_include_directories(trellium_portable PUBLIC "${TRELLIUM_SRC}")
+target_link_libraries(trellium_portable PUBLIC PkgConfig::YAML_CPP)
+
+if(TRELLIUM_FUZZ)
+  file(GLOB fuzzers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/fuzz/*_fuzzer.cc")
+  foreach(fuzzer IN LISTS fuzzers)
+    get_filename_component(name "${fuzzer}" NAME_WE)
+    add_executable(${name} "${fuzzer}")
+    target_link_libraries(${name} PRIVATE trellium_portable)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+  return()
+endif()
+
+find_package(GTest REQUIRED)
+foreach(module IN ITEMS diagnostics config)
+  trellium_module_tests(tests ${module} OFF)
+  if(tests)
+    add_executable(native_${module}_tests ${tests})
+    target_link_libraries(native_${module}_tests PRIVATE trellium_portable GTest::gtest GTest::gtest_main)
+    target_include_directories(native_${module}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    add_test(NAME native.${module} COMMAND native_${module}_tests)
+    set_tests_properties(native.${module} PROPERTIES
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+endforeach()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/flag_set.h"
+
+namespace trellium::config {
+
+// The program's four options, defined in this order: verbose, debug, service,
+// workdir.
+FlagSet defineOptions(std::string programName);
+
+// Parses the arguments after the program name. A request for help prints the
+// usage listing and ends the process with status 0; a malformed command line
+// prints its message and the listing and ends it with status 2. Both go to
+// standard error only.
+void parseOrExit(FlagSet& flags, const std::vector<std::string>& arguments);
+
+// The process's command line as typed, the program name first, in UTF-8.
+std::vector<std::string> processArguments();
+
+}  // namespace trellium::config

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "diagnostics/call_stack.h"
+
+namespace trellium::diagnostics {
+
+// An error value: empty (no error), or a chain of layers. A foreign error holds
+// what the operating system or a library reported; message layers add context
+// and stack layers add the call stack where the error passed. Immutable, so it
+// may be handed between threads.
+class [[nodiscard]] Error {
+ public:
+  Error() = default;
+
+  // What the system or a library reported, as its own text.
+  static Error foreign(std::string text);
+
+  explicit operator bool() const { return node_ != nullptr; }
+
+  // Outermost message first, joined with ": ". Empty for no error.
+  std::string plainText() const;
+  // Innermost text first, each message on its own line, each stack after the
+  // layer that added it. Empty for no error.
+  std::string fullForm() const;
+
+ private:
+  struct Node;
+  explicit Error(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+
+  friend Error wrapMessage(Error cause, std::string message);
+  friend Error addStack(Error cause);
+
+  std::shared_ptr<const Node> node_;
+};
+
+// A failure as a value, for operations with no result of their own.
+using Status = std::expected<void, Error>;
+
+// Adds a message and the caller's stack. No cause gives no error.
+[[gnu::noinline]] Error wrapMessage(Error cause, std::string message);
+// Adds the caller's stack alone; the plain text stays. No cause gives no error.
+[[gnu::noinline]] Error addStack(Error cause);
+
+}  // namespace trellium::diagnostics

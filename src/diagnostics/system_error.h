@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/error.h"
+
+namespace trellium::diagnostics {
+
+// The system's own message for an error code: US English first, then the
+// default language, without trailing line breaks; "winapi error #N" when the
+// system has no text that fits.
+std::string systemErrorText(std::uint32_t code);
+
+// A foreign error holding the system's text for the code.
+Error systemError(std::uint32_t code);
+
+// A failed operation on a path: "<operation> <path>: <system text>".
+Error pathError(std::string_view operation, std::string_view path, std::uint32_t code);
+
+// The calling thread's last system error code (GetLastError, or errno).
+std::uint32_t lastSystemErrorCode();
+
+}  // namespace trellium::diagnostics

@@ -1,0 +1,12 @@
+#include <cerrno>
+#include <cstring>
+
+#include "diagnostics/system_error.h"
+
+namespace trellium::diagnostics {
+
+std::string systemErrorText(std::uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
+std::uint32_t lastSystemErrorCode() { return static_cast<std::uint32_t>(errno); }
+
+}  // namespace trellium::diagnostics

@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include "diagnostics/system_error.h"
+#include "winapi/utf16.h"
+
+namespace trellium::diagnostics {
+
+namespace {
+
+constexpr DWORD kUsEnglish = 0x0409;
+constexpr DWORD kMessageCapacity = 300;
+
+// The message in one language, or empty when the system has none that fits.
+std::wstring messageIn(DWORD code, DWORD language) {
+  wchar_t buffer[kMessageCapacity];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                language, buffer, kMessageCapacity, nullptr);
+  std::wstring text(buffer, length);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string systemErrorText(std::uint32_t code) {
+  std::wstring text = messageIn(code, kUsEnglish);
+  if (text.empty()) text = messageIn(code, 0);
+  if (text.empty()) return "winapi error #" + std::to_string(code);
+  return winapi::toUtf8(text);
+}
+
+std::uint32_t lastSystemErrorCode() { return GetLastError(); }
+
+}  // namespace trellium::diagnostics
