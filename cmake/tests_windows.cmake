@@ -1,17 +1,27 @@
-# Every Windows test runs under Wine in the test run's own prefix, made fresh by
-# the first test and shut down by the last.
-set(wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
-set(wine_env
-  "WINEPREFIX=${wine_prefix}"
-  "WINEDLLOVERRIDES=mscoree,mshtml="
-  "WINEDEBUG=-all"
-  "TRELLIUM_BIN=${TRELLIUM_BIN}"
-  "TRELLIUM_SOURCE=${PROJECT_SOURCE_DIR}")
+# Every Windows test runs under Wine in a prefix of the test run's own, made
+# fresh by the first test and shut down by the last. Unit tests and end-to-end
+# tests have one prefix each, since the latter restart Wine's service manager.
+function(trellium_wine_prefix fixture prefix)
+  add_test(NAME ${fixture}.prefix COMMAND "${PROJECT_SOURCE_DIR}/tools/wine/prefix.sh" fresh "${prefix}")
+  add_test(NAME ${fixture}.shutdown COMMAND "${PROJECT_SOURCE_DIR}/tools/wine/prefix.sh" shutdown "${prefix}")
+  set_tests_properties(${fixture}.prefix PROPERTIES FIXTURES_SETUP ${fixture})
+  set_tests_properties(${fixture}.shutdown PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()
 
-add_test(NAME wine.prefix COMMAND "${PROJECT_SOURCE_DIR}/tools/wine/prefix.sh" fresh "${wine_prefix}")
-add_test(NAME wine.shutdown COMMAND "${PROJECT_SOURCE_DIR}/tools/wine/prefix.sh" shutdown "${wine_prefix}")
-set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
-set_tests_properties(wine.shutdown PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
+function(trellium_wine_env out prefix)
+  set(${out}
+    "WINEPREFIX=${prefix}"
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEDEBUG=-all"
+    "TRELLIUM_BIN=${TRELLIUM_BIN}"
+    "TRELLIUM_SOURCE=${PROJECT_SOURCE_DIR}"
+    PARENT_SCOPE)
+endfunction()
+
+trellium_wine_prefix(wine "${CMAKE_BINARY_DIR}/wine-prefix")
+trellium_wine_env(wine_env "${CMAKE_BINARY_DIR}/wine-prefix")
+trellium_wine_prefix(wine_e2e "${CMAKE_BINARY_DIR}/e2e-prefix")
+trellium_wine_env(e2e_env "${CMAKE_BINARY_DIR}/e2e-prefix")
 
 file(GLOB unit_modules LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}/tests/unit"
   "${PROJECT_SOURCE_DIR}/tests/unit/*")
@@ -47,6 +57,6 @@ foreach(test IN LISTS e2e_tests)
   string(REGEX REPLACE "^test_" "" name "${name}")
   add_test(NAME e2e.${name} COMMAND "${PYTHON3}" -m unittest -v "${test}"
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/e2e")
-  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_services
-    ENVIRONMENT "${wine_env}" TIMEOUT 600)
+  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
+    ENVIRONMENT "${e2e_env}" TIMEOUT 600)
 endforeach()
