@@ -1,12 +1,10 @@
-#include <vector>
-
-#include "config/command_line.h"
+#include "diagnostics/process_log.h"
+#include "injector/injector.h"
 
 int wmain() {
   using namespace trellium;
-  std::vector<std::string> arguments = config::processArguments();
-  config::FlagSet flags = config::defineOptions(arguments.empty() ? std::string() : arguments.front());
-  if (!arguments.empty()) arguments.erase(arguments.begin());
-  config::parseOrExit(flags, arguments);
+  auto app = injector::InitializeTrelliumApp();
+  if (!app) diagnostics::fatalFormat("%+v", app.error());
+  (*app)->Exec();
   return 0;
 }

@@ -1,0 +1,91 @@
+#include "gateway/app.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "config/file_system.h"
+#include "diagnostics/process_log.h"
+#include "gateway/engine.h"
+#include "servicemanager/control.h"
+#include "servicemanager/error_drain.h"
+#include "servicemanager/interactive.h"
+#include "servicemanager/platform.h"
+#include "servicemanager/service_runner.h"
+
+namespace trellium::gateway {
+
+std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition) {
+  std::unique_ptr<App> app(new App());
+  app->conf = std::make_shared<const config::Config>(std::move(conf));
+
+  auto service = servicemanager::Service::create(std::move(definition), *app);
+  if (!service) diagnostics::fatal(service.error());
+  app->svc = std::move(*service);
+
+  auto errors = std::make_shared<servicemanager::ErrorQueue>();
+  auto logger = app->svc->openLogger(errors);
+  if (!logger) diagnostics::fatal(logger.error());
+  app->logger = std::move(*logger);
+
+  servicemanager::startErrorDrain(errors);
+  return app;
+}
+
+diagnostics::Status App::Start(servicemanager::Service&) {
+  (void)logger->Info("Running under service manager.");
+  std::thread([this] { run(); }).detach();
+  return {};
+}
+
+diagnostics::Status App::Stop(servicemanager::Service&) {
+  (void)logger->Info("I'm Stopping!");
+  engine::stop();
+  (void)logger->Info("Stopped!");
+  return {};
+}
+
+void App::run() {
+  if (servicemanager::platformName() == servicemanager::kWindowsServicePlatform && !conf->WorkDir.empty()) {
+    if (diagnostics::Status changed = config::changeDirectory(conf->WorkDir); !changed) {
+      (void)logger->Error(changed.error());
+      std::_Exit(1);
+    }
+  }
+  start();
+  // A stop request sent before SERVICE_RUNNING would be refused and leave the
+  // service running without an engine; so it waits for that report.
+  servicemanager::waitUntilServiceRunning();
+  (void)svc->Stop();
+}
+
+void App::start() {
+  if (engine::start() == engine::kFailedToStart) (void)logger->Info("Failed to start app");
+}
+
+void App::Exec() {
+  if (servicemanager::isInteractive()) {
+    interactive();
+  } else {
+    service();
+  }
+}
+
+void App::interactive() {
+  if (!conf->Service.empty()) {
+    if (diagnostics::Status done = servicemanager::Control(*svc, conf->Service); !done) {
+      diagnostics::FormatArg::TextList actions(servicemanager::ControlAction.begin(),
+                                               servicemanager::ControlAction.end());
+      (void)logger->Infof("Valid actions: %q\n", actions);
+      (void)logger->Error(done.error());
+      std::exit(1);
+    }
+    return;
+  }
+  if (conf->Debug) start();
+}
+
+void App::service() {
+  if (diagnostics::Status ran = svc->Run(); !ran) (void)logger->Error(ran.error());
+}
+
+}  // namespace trellium::gateway

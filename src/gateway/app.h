@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "config/config.h"
+#include "gateway/svc_config.h"
+#include "servicemanager/logger.h"
+#include "servicemanager/service.h"
+#include "servicemanager/service_handler.h"
+
+namespace trellium::gateway {
+
+// The application: the configuration, the service logger and the service
+// handle, made once at start-up and read-only afterwards. Under the service
+// control manager it is the handler that the service runner drives.
+class App final : public servicemanager::ServiceHandler {
+ public:
+  // Writes "Running under service manager." and starts the engine worker
+  // thread; does not wait for the engine. Never fails.
+  diagnostics::Status Start(servicemanager::Service& service) override;
+  // Writes "I'm Stopping!", calls the engine's Stop and waits for it, then
+  // writes "Stopped!". Does not wait for the engine worker. Never fails.
+  diagnostics::Status Stop(servicemanager::Service& service) override;
+
+  // Runs the mode the process was started for: service mode when the service
+  // control manager started it, else control or foreground mode, or nothing.
+  void Exec();
+
+ private:
+  friend std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition);
+  App() = default;
+
+  void interactive();
+  void service();
+  void run();
+  void start();
+
+  std::shared_ptr<const config::Config> conf;
+  std::shared_ptr<servicemanager::Logger> logger;
+  std::unique_ptr<servicemanager::Service> svc;
+};
+
+// Makes the application with its service handle, its service logger and the
+// thread that prints the logger's failures. Has no error result: a failure to
+// make the handle or the logger ends the process with a fatal report, status 1.
+std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition);
+
+}  // namespace trellium::gateway

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trellium::servicemanager {
+
+// One entry of the system's process list, as far as the origin test needs it.
+struct ProcessEntry {
+  std::uint64_t processId = 0;
+  std::uint32_t sessionId = 0;
+  std::string imageName;  // UTF-8
+};
+
+// Whether the service control manager started the process whose parent has
+// `parentId`: the first entry with that id is "services.exe" (in any case) in
+// session 0. Under Wine, every process runs in session 1, services.exe too, so
+// there the image name alone decides. A parent that has gone is not it.
+bool startedByServiceManager(const std::vector<ProcessEntry>& processes, std::uint64_t parentId, bool underWine);
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,26 @@
+#include "servicemanager/interactive.h"
+#include "servicemanager/platform.h"
+#include "servicemanager/service.h"
+#include "servicemanager/service_logger.h"
+#include "servicemanager/service_runner.h"
+
+namespace trellium::servicemanager {
+
+std::expected<std::unique_ptr<Service>, diagnostics::Error> Service::create(gateway::SVCConfig config,
+                                                                           ServiceHandler& handler) {
+  if (config.Name.empty()) return std::unexpected(diagnostics::Error::foreign("service name is empty"));
+  if (platformName().empty()) return std::unexpected(diagnostics::Error::foreign("no service manager detected"));
+  return std::make_unique<Service>(std::move(config), &handler);
+}
+
+diagnostics::Status Service::Run() {
+  if (handler_ == nullptr) return std::unexpected(diagnostics::Error::foreign("service has no handler"));
+  return runService(*this, *handler_);
+}
+
+std::expected<std::shared_ptr<Logger>, diagnostics::Error> Service::openLogger(
+    std::shared_ptr<ErrorQueue> errors) const {
+  return openServiceLogger(isInteractive(), config_.Name, std::move(errors));
+}
+
+}  // namespace trellium::servicemanager
