@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "config/formats/source_cursor.h"
+
+namespace trellium::config::formats {
+
+enum class HclTokenKind {
+  End,
+  Identifier,
+  String,
+  Heredoc,
+  Integer,
+  Float,
+  Equals,
+  Colon,
+  Comma,
+  LeftBrace,
+  RightBrace,
+  LeftBracket,
+  RightBracket,
+};
+
+struct HclToken {
+  HclTokenKind kind = HclTokenKind::End;
+  SourcePosition position;
+  // The name of an identifier, or the decoded text of a string or heredoc.
+  std::string text{};
+  std::int64_t integer = 0;
+  double number = 0;
+};
+
+// "'='", "identifier 'name'", "a string", "the end of the input": for messages.
+std::string describeToken(const HclToken& token);
+
+// Splits HCL text into tokens, skipping blanks, line breaks and comments
+// ("#" and "//" to the end of the line, "/* ... */").
+class HclLexer {
+ public:
+  explicit HclLexer(std::string_view text) : cursor_(text) {}
+
+  // The next token, or a message naming the line and column where the text
+  // stops being HCL. After the end it keeps giving End.
+  std::expected<HclToken, std::string> next();
+
+ private:
+  using Status = std::expected<void, std::string>;
+
+  Status skipBlanksAndComments();
+  std::expected<HclToken, std::string> readString(SourcePosition start);
+  Status readEscape(std::string& text);
+  Status copyInterpolation(std::string& text, SourcePosition stringStart, std::size_t depth);
+  Status copyQuotedInInterpolation(std::string& text, SourcePosition stringStart,
+                                   std::size_t depth);
+  std::expected<HclToken, std::string> readHeredoc(SourcePosition start);
+  std::expected<HclToken, std::string> readNumber(SourcePosition start);
+  HclToken readIdentifier(SourcePosition start);
+
+  SourceCursor cursor_;
+};
+
+}  // namespace trellium::config::formats

@@ -1,0 +1,231 @@
+// HCL, the version-1 syntax of .hcl and .tfvars files. The document is a
+// body: attributes "key = value" (or "key: value"), and blocks "name { ... }"
+// or "name "label" ... { ... }", which nest as name -> label -> ... -> body.
+// Commas between items are optional. Values: strings, heredocs, integers
+// (int64), numbers with a fraction or exponent (double), true, false, lists
+// and objects; an object's inside is a body too.
+//
+// Defined again in one body: an attribute's later value wins, and so does a
+// later definition of any other shape, except that blocks repeated at the
+// same name and labels collect their bodies into a list, in document order
+// (two "rule { ... }" blocks give rule = [{...}, {...}]).
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/formats/format_reader.h"
+#include "config/formats/hcl_lexer.h"
+#include "config/formats/key_levels.h"
+#include "config/formats/stream_text.h"
+
+namespace trellium::config::formats {
+namespace {
+
+using BlockPath = std::vector<std::string>;
+
+// The paths in one body that blocks defined, so that a repeat can be told
+// from a block meeting an attribute of the same name.
+class BlockPaths {
+ public:
+  bool contains(const BlockPath& path) const { return paths_.contains(path); }
+  void add(BlockPath path) { paths_.insert(std::move(path)); }
+
+  // An attribute named `name` replaced whatever the blocks under it built.
+  void forget(const std::string& name) {
+    auto it = paths_.lower_bound(BlockPath{name});
+    while (it != paths_.end() && it->front() == name) it = paths_.erase(it);
+  }
+
+ private:
+  std::set<BlockPath> paths_;
+};
+
+class HclParser {
+ public:
+  explicit HclParser(std::string_view text) : lexer_(text) {}
+
+  ReadResult parseDocument() {
+    Map top;
+    Status parsed = advance();
+    if (parsed) parsed = parseBody(top, 1, std::nullopt);
+    if (!parsed) return std::unexpected(parsed.error());
+    return top;
+  }
+
+ private:
+  using Status = std::expected<void, std::string>;
+
+  Status advance() {
+    auto token = lexer_.next();
+    if (!token) return std::unexpected(token.error());
+    current_ = std::move(*token);
+    return {};
+  }
+
+  std::unexpected<std::string> failHere(std::string_view expected) const {
+    return std::unexpected(messageAt(current_.position, "expected " + std::string(expected) +
+                                                            ", found " + describeToken(current_)));
+  }
+
+  // `depth` is the level of the map being filled, the document being 1.
+  Status checkDepth(std::size_t depth) const {
+    if (depth <= kMaxNestingDepth) return {};
+    return std::unexpected(messageAt(
+        current_.position, "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels"));
+  }
+
+  // Reads items up to the closing brace of `opening` (and steps over it), or
+  // up to the end of the document when there is no opening brace.
+  Status parseBody(Map& body, std::size_t depth, std::optional<SourcePosition> opening) {
+    BlockPaths blocks;
+    while (true) {
+      switch (current_.kind) {
+        case HclTokenKind::End:
+          if (opening) return std::unexpected(messageAt(*opening, "'{' is not closed"));
+          return {};
+        case HclTokenKind::RightBrace:
+          if (opening) return advance();
+          return failHere("a key");
+        case HclTokenKind::Identifier:
+        case HclTokenKind::String:
+          break;
+        default:
+          return failHere("a key");
+      }
+      if (auto item = parseItem(body, blocks, depth); !item) return item;
+      if (current_.kind == HclTokenKind::Comma) {
+        if (auto comma = advance(); !comma) return comma;
+      }
+    }
+  }
+
+  Status parseItem(Map& body, BlockPaths& blocks, std::size_t depth) {
+    BlockPath path{std::move(current_.text)};
+    if (auto next = advance(); !next) return next;
+    while (current_.kind == HclTokenKind::Identifier || current_.kind == HclTokenKind::String) {
+      path.push_back(std::move(current_.text));
+      if (auto next = advance(); !next) return next;
+    }
+
+    const bool assigns = current_.kind == HclTokenKind::Equals || current_.kind == HclTokenKind::Colon;
+    if (assigns && path.size() == 1) {
+      if (auto next = advance(); !next) return next;
+      Value value;
+      if (auto parsed = parseValue(value, depth + 1); !parsed) return parsed;
+      blocks.forget(path.front());
+      body.insert_or_assign(std::move(path.front()), std::move(value));
+      return {};
+    }
+    if (current_.kind != HclTokenKind::LeftBrace) {
+      return failHere(path.size() == 1 ? "'=' or '{' after " + quoteForMessage(path.front())
+                                       : std::string("'{' after the block labels"));
+    }
+
+    const std::size_t bodyDepth = depth + path.size();
+    if (auto deep = checkDepth(bodyDepth); !deep) return deep;
+    const SourcePosition opening = current_.position;
+    if (auto next = advance(); !next) return next;
+    Map blockBody;
+    if (auto parsed = parseBody(blockBody, bodyDepth, opening); !parsed) return parsed;
+    placeBlock(body, blocks, std::move(path), std::move(blockBody));
+    return {};
+  }
+
+  static void placeBlock(Map& body, BlockPaths& blocks, BlockPath path, Map blockBody) {
+    Map* parent = &body;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+      Value& level = (*parent)[path[i]];
+      if (!level.is<Map>()) level = Map{};
+      parent = &level.as<Map>();
+    }
+    auto [slot, added] = parent->try_emplace(path.back());
+    if (!added && blocks.contains(path)) {
+      if (slot->second.is<List>()) {
+        slot->second.as<List>().emplace_back(std::move(blockBody));
+        return;
+      }
+      if (slot->second.is<Map>()) {
+        List repeated;
+        repeated.emplace_back(std::move(slot->second));
+        repeated.emplace_back(std::move(blockBody));
+        slot->second = std::move(repeated);
+        return;
+      }
+    }
+    slot->second = std::move(blockBody);
+    blocks.add(std::move(path));
+  }
+
+  // `depth` is the level a list or object value would have.
+  Status parseValue(Value& value, std::size_t depth) {
+    switch (current_.kind) {
+      case HclTokenKind::String:
+      case HclTokenKind::Heredoc:
+        value = std::move(current_.text);
+        return advance();
+      case HclTokenKind::Integer:
+        value = current_.integer;
+        return advance();
+      case HclTokenKind::Float:
+        value = current_.number;
+        return advance();
+      case HclTokenKind::Identifier:
+        if (current_.text != "true" && current_.text != "false") break;
+        value = current_.text == "true";
+        return advance();
+      case HclTokenKind::LeftBracket:
+        return parseList(value, depth);
+      case HclTokenKind::LeftBrace: {
+        if (auto deep = checkDepth(depth); !deep) return deep;
+        const SourcePosition opening = current_.position;
+        if (auto next = advance(); !next) return next;
+        Map object;
+        if (auto parsed = parseBody(object, depth, opening); !parsed) return parsed;
+        value = std::move(object);
+        return {};
+      }
+      default:
+        break;
+    }
+    return failHere("a value");
+  }
+
+  // Elements are separated by commas; one may follow the last.
+  Status parseList(Value& value, std::size_t depth) {
+    if (auto deep = checkDepth(depth); !deep) return deep;
+    const SourcePosition opening = current_.position;
+    if (auto next = advance(); !next) return next;
+    List elements;
+    while (current_.kind != HclTokenKind::RightBracket) {
+      if (current_.kind == HclTokenKind::End) {
+        return std::unexpected(messageAt(opening, "'[' is not closed"));
+      }
+      Value element;
+      if (auto parsed = parseValue(element, depth + 1); !parsed) return parsed;
+      elements.push_back(std::move(element));
+      if (current_.kind == HclTokenKind::Comma) {
+        if (auto next = advance(); !next) return next;
+      } else if (current_.kind != HclTokenKind::RightBracket) {
+        return failHere("',' or ']' after a list element");
+      }
+    }
+    value = std::move(elements);
+    return advance();
+  }
+
+  HclLexer lexer_;
+  HclToken current_;
+};
+
+}  // namespace
+
+ReadResult readHcl(std::istream& in) {
+  auto text = readWholeStream(in);
+  if (!text) return std::unexpected(text.error());
+  return HclParser(*text).parseDocument();
+}
+
+}  // namespace trellium::config::formats

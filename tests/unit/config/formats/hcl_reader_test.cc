@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/formats/format_reader.h"
+#include "value_text.h"
+
+namespace trellium::config::formats {
+namespace {
+
+using testing::showValue;
+
+ReadResult read(const std::string& text) {
+  std::istringstream in(text);
+  return readHcl(in);
+}
+
+struct ReadCase {
+  std::string name;
+  std::string input;
+  Map expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ReadCase> kReadCases = {
+    {"EmptyDocument", "", {}},
+    {"CommentsOnly", "# hash\n// slashes\n/* block\n   over lines */\n", {}},
+    {"ScalarKinds",
+     "s = \"text\"\ni = 42\nn = -7\nhex = 0x1F\nf = 2.5\ne = 1e3\nneg = -0.5E-1\nyes = true\n"
+     "no = false\n",
+     {{"s", "text"}, {"i", 42}, {"n", -7}, {"hex", 31}, {"f", 2.5}, {"e", 1000.0},
+      {"neg", -0.05}, {"yes", true}, {"no", false}}},
+    {"IntegerLimits", "max = 9223372036854775807\nmin = -9223372036854775808\n",
+     {{"max", Value(std::int64_t{9223372036854775807})},
+      {"min", Value(std::int64_t{-9223372036854775807 - 1})}}},
+    {"StringEscapes", R"(s = "q\" b\\ n\n t\t u\u00e9 U\U0001F600")",
+     {{"s", "q\" b\\ n\n t\t u\xC3\xA9 U\xF0\x9F\x98\x80"}}},
+    {"InterpolationKeptAsWritten", R"(s = "${lookup(var.m, "k")}-${x}")",
+     {{"s", R"(${lookup(var.m, "k")}-${x})"}}},
+    {"ColonAndQuotedKey", "a: 1\n\"my key\" = 2\n", {{"a", 1}, {"my key", 2}}},
+    {"DottedIdentifierStaysWhole", "a.b-c = 1\n", {{"a.b-c", 1}}},
+    {"CommasBetweenItems", "a = 1, b = 2,\n", {{"a", 1}, {"b", 2}}},
+    {"Lists", "l = [1, \"two\", true, [3],]\nempty = []\nlines = [\n  1,\n  2\n]\n",
+     {{"l", List{1, "two", true, List{3}}}, {"empty", List{}}, {"lines", List{1, 2}}}},
+    {"Objects", "o = {\n  a = 1, b: \"x\"\n  c { d = 2 }\n  e = { f = [] }\n}\n",
+     {{"o", Map{{"a", 1}, {"b", "x"}, {"c", Map{{"d", 2}}}, {"e", Map{{"f", List{}}}}}}}},
+    {"ListOfObjects", "l = [{ a = 1 }, { b = 2 }]\n", {{"l", List{Map{{"a", 1}}, Map{{"b", 2}}}}}},
+    {"Block", "server {\n  port = 80\n}\n", {{"server", Map{{"port", 80}}}}},
+    {"LabelledBlock", "service \"web\" \"blue\" {\n  x = 1\n}\n",
+     {{"service", Map{{"web", Map{{"blue", Map{{"x", 1}}}}}}}}},
+    {"UnquotedLabel", "resource kind name { a = 1 }\n",
+     {{"resource", Map{{"kind", Map{{"name", Map{{"a", 1}}}}}}}}},
+    {"BlocksWithDifferentLabelsShareTheirName", "svc \"a\" { x = 1 }\nsvc \"b\" { y = 2 }\n",
+     {{"svc", Map{{"a", Map{{"x", 1}}}, {"b", Map{{"y", 2}}}}}}},
+    {"RepeatedBlockBecomesList", "rule { port = 80 }\nrule { port = 443 }\nrule {}\n",
+     {{"rule", List{Map{{"port", 80}}, Map{{"port", 443}}, Map{}}}}},
+    {"RepeatedLabelledBlockBecomesList", "svc \"a\" { x = 1 }\nsvc \"a\" { x = 2 }\n",
+     {{"svc", Map{{"a", List{Map{{"x", 1}}, Map{{"x", 2}}}}}}}},
+    {"RepeatedBlocksInsideABlock", "outer {\n  in { a = 1 }\n  in { a = 2 }\n}\n",
+     {{"outer", Map{{"in", List{Map{{"a", 1}}, Map{{"a", 2}}}}}}}},
+    {"AttributeRedefinedLaterWins", "a = 1\na = \"two\"\n", {{"a", "two"}}},
+    {"AttributeAfterBlockWins", "a { x = 1 }\na = 2\na { y = 3 }\n", {{"a", Map{{"y", 3}}}}},
+    {"BlockAfterAttributeWins", "a = [1]\na { x = 1 }\n", {{"a", Map{{"x", 1}}}}},
+    {"Heredoc", "h = <<EOF\n  keeps\nindent\nEOF\nnext = 1\n",
+     {{"h", "  keeps\nindent\n"}, {"next", 1}}},
+    {"IndentedHeredoc", "h = <<-EOT\n    one\n      two\n\n    three\n    EOT\n",
+     {{"h", "one\n  two\n\nthree\n"}}},
+    {"EmptyHeredoc", "h = <<EOF\nEOF\n", {{"h", ""}}},
+    {"HeredocMarkerMustBeWholeLine", "h = <<EOF\nEOF x\n EOF\nEOF\n", {{"h", "EOF x\n EOF\n"}}},
+    {"HeredocInList", "l = [<<EOF\nx\nEOF\n, 2]\n", {{"l", List{"x\n", 2}}}},
+    {"WindowsLineEndingsAndByteOrderMark", "\xEF\xBB\xBFh = <<EOF\r\nx\r\nEOF\r\na = 1\r\n",
+     {{"h", "x\n"}, {"a", 1}}},
+    {"CommentsBetweenTokens", "a /* c */ = # c\n 1 // c\n", {{"a", 1}}},
+    {"InvalidUtf8PassesThrough", "s = \"\xFF\xFE\"\n", {{"s", "\xFF\xFE"}}},
+};
+
+class HclReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(HclReadTest, GivesTree) {
+  const auto result = read(GetParam().input);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, HclReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& row) { return row.param.name; });
+
+std::string repeat(std::string_view text, std::size_t times) {
+  std::string repeated;
+  for (std::size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+struct ErrorCase {
+  std::string name;
+  std::string input;
+  std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ErrorCase> kErrorCases = {
+    {"MissingValue", "a = ", "line 1, column 5: expected a value, found the end of the input"},
+    {"MissingEquals", "a 1", "line 1, column 3: expected '=' or '{' after 'a', found a number"},
+    {"EqualsAfterLabels", "a \"b\" = 1",
+     "line 1, column 7: expected '{' after the block labels, found '='"},
+    {"StrayClosingBrace", "a = 1\n}", "line 2, column 1: expected a key, found '}'"},
+    {"BareWordValue", "a = yes", "line 1, column 5: expected a value, found identifier 'yes'"},
+    {"UnexpectedCharacter", "a = @", "line 1, column 5: unexpected '@'"},
+    {"NulByte", std::string("a = \0", 5), "line 1, column 5: unexpected byte 0x00"},
+    {"UnclosedString", "a = \"abc\nb = 1", "line 1, column 5: string is not closed on its line"},
+    {"UnclosedInterpolation", "a = \"${x(\"y\")\"", "line 1, column 5: string is not closed on its line"},
+    {"UnknownEscape", R"(a = "x\q")", "line 1, column 7: unknown escape sequence: backslash before 'q'"},
+    {"ShortUnicodeEscape", R"(a = "\u12")", "line 1, column 6: expected 4 hex digits after \\u"},
+    {"SurrogateEscape", R"(a = "\ud800")", "line 1, column 6: escape does not name a Unicode character"},
+    {"EscapeBeyondUnicode", R"(a = "\U00110000")", "line 1, column 6: escape does not name a Unicode character"},
+    {"ListWithoutComma", "a = [1 2]",
+     "line 1, column 8: expected ',' or ']' after a list element, found a number"},
+    {"UnclosedList", "a = [1,\n", "line 1, column 5: '[' is not closed"},
+    {"UnclosedBlock", "x {\n  a = 1\n", "line 1, column 3: '{' is not closed"},
+    {"UnclosedComment", "a = 1\n  /* never", "line 2, column 3: comment is not closed"},
+    {"UnclosedHeredoc", "a = <<EOF\ntext\n", "line 1, column 5: heredoc has no closing line 'EOF'"},
+    {"HeredocWithoutMarker", "a = << EOF\n", "line 1, column 7: expected a marker name after '<<'"},
+    {"HeredocMarkerNotAlone", "a = <<EOF x\nEOF\n",
+     "line 1, column 10: expected a line break after the heredoc marker"},
+    {"LettersAfterNumber", "a = 12ab", "line 1, column 5: invalid number: 'a' follows its digits"},
+    {"MinusWithoutDigits", "a = -x", "line 1, column 5: expected a digit after '-'"},
+    {"IntegerTooLarge", "a = 9223372036854775808", "line 1, column 5: number out of range"},
+    {"FloatTooLarge", "a = 1e999", "line 1, column 5: number out of range"},
+    {"ColumnsCountCharacters", "\"\xC3\xA9\xC3\xA9\" 1", "line 1, column 6: expected '=' or '{' after '\xC3\xA9\xC3\xA9', found a number"},
+    {"LongNameCutShortAtACharacter", "a" + repeat("\xC3\xA9", 20) + " 1",
+     "line 1, column 23: expected '=' or '{' after 'a" + repeat("\xC3\xA9", 19) +
+         "...', found a number"},
+    {"ErrorOnLaterLine", "a = 1\nb {\n  c = [1,,]\n}\n",
+     "line 3, column 10: expected a value, found ','"},
+};
+
+class HclErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(HclErrorTest, NamesLineAndColumn) {
+  const auto result = read(GetParam().input);
+  ASSERT_FALSE(result.has_value()) << showValue(*result);
+  EXPECT_EQ(result.error(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, HclErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& row) { return row.param.name; });
+
+// Nesting is bounded so that no file can exhaust the stack, whether it
+// nests values, blocks or block labels.
+class HclNestingTest : public ::testing::Test {
+ protected:
+  static std::string nestedLists(std::size_t depth) {
+    return "a = " + std::string(depth, '[') + std::string(depth, ']');
+  }
+  static std::string labels(std::size_t count) {
+    std::string text = "b";
+    for (std::size_t i = 0; i < count; ++i) text += " l";
+    return text + " {}";
+  }
+};
+
+TEST_F(HclNestingTest, AcceptsTheDeepestAllowedTree) {
+  // The document is level 1, so 99 lists reach level 100.
+  EXPECT_TRUE(read(nestedLists(99)).has_value());
+  EXPECT_TRUE(read(labels(98)).has_value());
+}
+
+TEST_F(HclNestingTest, RejectsOneLevelMore) {
+  const auto lists = read(nestedLists(100));
+  ASSERT_FALSE(lists.has_value());
+  EXPECT_EQ(lists.error(), "line 1, column 104: nesting deeper than 100 levels");
+  const auto blockLabels = read(labels(99));
+  ASSERT_FALSE(blockLabels.has_value());
+  EXPECT_EQ(blockLabels.error(), "line 1, column 201: nesting deeper than 100 levels");
+}
+
+TEST_F(HclNestingTest, HostileDepthIsAnErrorNotACrash) {
+  EXPECT_FALSE(read(nestedLists(1'000'000)).has_value());
+  EXPECT_FALSE(read(std::string(1'000'000, '{')).has_value());
+  std::string objects = "a = ";
+  for (int i = 0; i < 100'000; ++i) objects += "{ b = ";
+  EXPECT_FALSE(read(objects).has_value());
+  std::string interpolations = "a = \"";
+  for (int i = 0; i < 100'000; ++i) interpolations += "${\"";
+  EXPECT_FALSE(read(interpolations).has_value());
+}
+
+}  // namespace
+}  // namespace trellium::config::formats

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/formats/format_reader.h"
+#include "value_text.h"
+
+namespace trellium::config::formats {
+namespace {
+
+using testing::showValue;
+
+ReadResult read(const std::string& text) {
+  std::istringstream in(text);
+  return readIni(in);
+}
+
+struct ReadCase {
+  std::string name;
+  std::string input;
+  Map expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ReadCase> kReadCases = {
+    {"Empty", "", {}},
+    {"EntriesBeforeAnyHeaderGoToDefault", "a=1\n[s]\nb=2\n",
+     {{"DEFAULT", Map{{"a", "1"}}}, {"s", Map{{"b", "2"}}}}},
+    {"ExplicitDefaultMergesWithImplicit", "a=1\n[DEFAULT]\nb=2\n", {{"DEFAULT", Map{{"a", "1"}, {"b", "2"}}}}},
+    {"Separators", "[s]\na = 1\nb: 2\nc=x=y\nd:e=f\n",
+     {{"s", Map{{"a", "1"}, {"b", "2"}, {"c", "x=y"}, {"d", "e=f"}}}}},
+    {"SectionNamesAndKeysSplitAtDots", "[ a.b ]\nc.d = 1\n",
+     {{"a", Map{{"b", Map{{"c", Map{{"d", "1"}}}}}}}}},
+    {"EmptyValue", "[s]\na =\nb = ; comment\n", {{"s", Map{{"a", ""}, {"b", ""}}}}},
+    {"Comments", "; semi\n# hash\n  ; indented\n[s] ; after header\na = 1 ; after value\nb = 2\t# tab\n",
+     {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
+    {"CommentCharactersWithoutBlankStay", "[s]\nurl = http://h/p#frag\nlist = a;b\n",
+     {{"s", Map{{"url", "http://h/p#frag"}, {"list", "a;b"}}}}},
+    {"QuotedValues", "[s]\na = \"  padded ; not # comment  \"\nb = \"C:\\dir\\\" ; c\nc = \"\"\n",
+     {{"s", Map{{"a", "  padded ; not # comment  "}, {"b", "C:\\dir\\"}, {"c", ""}}}}},
+    {"QuoteInsideUnquotedValueStays", "[s]\na = say \"hi\"\n", {{"s", Map{{"a", "say \"hi\""}}}}},
+    {"RepeatedKeyLastWinsAndSectionsMerge", "[s]\na=1\nb=1\n[t]\n[s]\na=2\n",
+     {{"s", Map{{"a", "2"}, {"b", "1"}}}}},
+    {"ContinuationLines", "[s]\nkey = first\n  second ; note\n  ; comment line\n\tthird\nnext = x\n",
+     {{"s", Map{{"key", "first\nsecond\nthird"}, {"next", "x"}}}}},
+    {"ContinuationOfEmptyValue", "[s]\nkey =\n  a\n  b\n", {{"s", Map{{"key", "a\nb"}}}}},
+    {"EquallyIndentedEntriesAreSeparate", "[s]\n  a = 1\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
+    {"BlankLineEndsContinuation", "[s]\na = 1\n\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
+    {"SectionValueThenLongerKeyKeepsBoth", "[a]\nb = 1\n[a.b]\nc = 2\n",
+     {{"a", Map{{"b", "1"}, {"b.c", "2"}}}}},
+    {"LineEndingsAndByteOrderMark", "\xEF\xBB\xBF[s]\r\na = 1\r\nb = 2\rc = 3",
+     {{"s", Map{{"a", "1"}, {"b", "2"}, {"c", "3"}}}}},
+    {"RawBytesPassThrough", std::string("[s]\na = \xFF\0z\n", 12), {{"s", Map{{"a", std::string("\xFF\0z", 3)}}}}},
+};
+
+class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, GivesTree) {
+  const auto result = read(GetParam().input);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, IniReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& row) { return row.param.name; });
+
+struct ErrorCase {
+  std::string name;
+  std::string input;
+  std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ErrorCase> kErrorCases = {
+    {"UnclosedHeader", "[s", "line 1, column 3: expected ']' to close the section header"},
+    {"ColumnsCountCharacters", "[s\xC3\xA9", "line 1, column 4: expected ']' to close the section header"},
+    {"EmptySectionName", "a=1\n\n  [ ]", "line 3, column 3: section name is empty"},
+    {"TextAfterHeader", "[s] x", "line 1, column 5: unexpected text after the section header"},
+    {"NoSeparator", "[s]\n\n   bad line  ", "line 3, column 12: expected '=' or ':' after key"},
+    {"NoKey", "[s]\n = 1", "line 2, column 2: expected a key before '='"},
+    {"UnclosedQuote", "[s]\na = \"x", "line 2, column 5: quoted value is not closed"},
+    {"TextAfterQuote", "[s]\na = \"x\" y", "line 2, column 9: unexpected text after the quoted value"},
+};
+
+class IniErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(IniErrorTest, NamesLineAndColumn) {
+  const auto result = read(GetParam().input);
+  ASSERT_FALSE(result.has_value()) << showValue(*result);
+  EXPECT_EQ(result.error(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, IniErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& row) { return row.param.name; });
+
+std::string dottedName(std::size_t levels) {
+  std::string name = "k";
+  for (std::size_t i = 1; i < levels; ++i) name += ".k";
+  return name;
+}
+
+TEST(IniNestingTest, SectionAndKeyMayHaveUpToOneHundredLevelsTogether) {
+  EXPECT_TRUE(read("[" + dottedName(60) + "]\n" + dottedName(40) + " = v\n").has_value());
+
+  const auto tooDeepKey = read("[" + dottedName(60) + "]\n" + dottedName(41) + " = v\n");
+  ASSERT_FALSE(tooDeepKey.has_value());
+  EXPECT_EQ(tooDeepKey.error(), "line 2: section and key have more than 100 levels together");
+
+  const auto tooDeepSection = read("[" + dottedName(100) + "]\n");
+  ASSERT_FALSE(tooDeepSection.has_value());
+  EXPECT_EQ(tooDeepSection.error(), "line 1: section and key have more than 100 levels together");
+
+  EXPECT_FALSE(read(dottedName(1'000'000) + " = v\n").has_value());
+}
+
+}  // namespace
+}  // namespace trellium::config::formats

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/formats/format_reader.h"
+#include "value_text.h"
+
+namespace trellium::config::formats {
+namespace {
+
+using testing::showValue;
+
+ReadResult read(const std::string& text) {
+  std::istringstream in(text);
+  return readJavaProperties(in);
+}
+
+struct ReadCase {
+  std::string name;
+  std::string input;
+  Map expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ReadCase> kReadCases = {
+    {"Empty", "", {}},
+    {"Separators", "a=1\nb: 2\nc 3\nd = 4\ne\t5\nf :6\ng\n",
+     {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"f", "6"}, {"g", ""}}},
+    {"OnlyOneSeparatorIsTaken", "a = = x\nb::y\n", {{"a", "= x"}, {"b", ":y"}}},
+    {"CommentsAndBlankLines", "# hash\n! bang\n\n   \n  # indented\na=1\n", {{"a", "1"}}},
+    {"CommentCharactersInsideValues", "a=x#y!z\n", {{"a", "x#y!z"}}},
+    {"LeadingBlanksDroppedTrailingKept", "  \t a =  v  \n", {{"a", "v  "}}},
+    {"Continuation", "a=one \\\n    two \\\n\tthree\n", {{"a", "one two three"}}},
+    {"ContinuationInsideKeyAndBeforeSeparator", "lo\\\n  ng \\\n  = v\n", {{"long", "v"}}},
+    {"EvenBackslashesDoNotContinue", "a=x\\\\\nb=y\n", {{"a", "x\\"}, {"b", "y"}}},
+    {"BackslashEndingTheFileIsDropped", "a=x\\", {{"a", "x"}}},
+    {"CommentLinesDoNotContinue", "# note \\\na=1\n", {{"a", "1"}}},
+    {"Escapes", "a=t\\tn\\nr\\rf\\f q\\q \\\\\n", {{"a", "t\tn\nr\rf\f qq \\"}}},
+    {"UnicodeEscapes", "a=\\u00e9\\u20AC\\uD83D\\uDE00\n", {{"a", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"}}},
+    {"EscapedSeparatorsInKey", "a\\=b\\:c\\ d=1\n\\#x=2\n", {{"a=b:c d", "1"}, {"#x", "2"}}},
+    {"KeysSplitIntoLevels", "a.b.c=1\na.b.d=2\na.e=3\n",
+     {{"a", Map{{"b", Map{{"c", "1"}, {"d", "2"}}}, {"e", "3"}}}}},
+    {"RepeatedKeyLastWins", "a.b=1\na.b=2\n", {{"a", Map{{"b", "2"}}}}},
+    {"ValueThenLongerKeyKeepsBoth", "a=1\na.b=2\n", {{"a", "1"}, {"a.b", "2"}}},
+    {"LongerKeyThenValueKeepsBoth", "a.b=2\na=1\n", {{"a", "1"}, {"a.b", "2"}}},
+    {"ValueAboveDeepKeysKeepsAll", "x.a.b.c=1\nx.a.d=2\nx.a=0\nx.a.b=5\nx.a.e=6\n",
+     {{"x", Map{{"a", "0"}, {"a.b", "5"}, {"a.b.c", "1"}, {"a.d", "2"}, {"a.e", "6"}}}}},
+    {"EmptyLevelsKept", "a..b=1\n", {{"a", Map{{"", Map{{"b", "1"}}}}}}},
+    {"EmptyKey", "=x\n", {{"", "x"}}},
+    {"LineEndings", "a=1\r\nb=2\rc=3\r\nd=x\\\r\n  y\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "xy"}}},
+    {"ByteOrderMark", "\xEF\xBB\xBF" "a=1\n", {{"a", "1"}}},
+    {"RawBytesPassThrough", std::string("a=\xFF\0z\n", 6), {{"a", std::string("\xFF\0z", 3)}}},
+};
+
+class JavaPropertiesReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(JavaPropertiesReadTest, GivesTree) {
+  const auto result = read(GetParam().input);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& row) { return row.param.name; });
+
+struct ErrorCase {
+  std::string name;
+  std::string input;
+  std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ErrorCase> kErrorCases = {
+    {"ShortUnicodeEscape", "a=\\u12", "line 1, column 3: malformed \\uXXXX escape"},
+    {"NonHexUnicodeEscape", "x=1\n\n  key=ab\\uZZZZ\n", "line 3, column 9: malformed \\uXXXX escape"},
+    {"UnicodeEscapeInKey", "k\\u00=1", "line 1, column 2: malformed \\uXXXX escape"},
+    {"LoneHighSurrogate", "a=\\uD800x", "line 1, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
+    {"LoneLowSurrogate", "a=\\uDC00", "line 1, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
+    {"HighSurrogateWithoutLowPair", "a=\\uD800\\u0041",
+     "line 1, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
+};
+
+class JavaPropertiesErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(JavaPropertiesErrorTest, NamesLineAndColumn) {
+  const auto result = read(GetParam().input);
+  ASSERT_FALSE(result.has_value()) << showValue(*result);
+  EXPECT_EQ(result.error(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& row) { return row.param.name; });
+
+std::string keyWithLevels(std::size_t levels) {
+  std::string key = "k";
+  for (std::size_t i = 1; i < levels; ++i) key += ".k";
+  return key;
+}
+
+TEST(JavaPropertiesNestingTest, KeysMayHaveUpToOneHundredLevels) {
+  EXPECT_TRUE(read(keyWithLevels(100) + "=v").has_value());
+  const auto result = read("a=1\n" + keyWithLevels(101) + "=v");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "line 2: key has more than 100 levels");
+  EXPECT_FALSE(read(keyWithLevels(1'000'000) + "=v").has_value());
+}
+
+}  // namespace
+}  // namespace trellium::config::formats
