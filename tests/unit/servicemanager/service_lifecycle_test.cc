@@ -1,0 +1,133 @@
+#include "servicemanager/service_lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "servicemanager/service.h"
+
+namespace trellium::servicemanager {
+namespace {
+
+using State = ServiceState;
+
+// Records what the service control manager would have been told; refuses the
+// report with the given index, when set.
+struct RecordingReporter {
+  std::mutex lock;
+  std::vector<StatusReport> reports;
+  std::optional<std::size_t> refuseAt;
+  std::uint32_t refusalCode = 0;
+
+  std::optional<std::uint32_t> operator()(const StatusReport& report) {
+    std::lock_guard guard(lock);
+    std::size_t index = reports.size();
+    reports.push_back(report);
+    if (refuseAt && index == *refuseAt) return refusalCode;
+    return std::nullopt;
+  }
+  std::vector<StatusReport> snapshot() {
+    std::lock_guard guard(lock);
+    return reports;
+  }
+};
+
+struct CountingHandler final : ServiceHandler {
+  diagnostics::Status startResult;
+  diagnostics::Status stopResult;
+  std::atomic<int> starts = 0;
+  std::atomic<int> stops = 0;
+  diagnostics::Status Start(Service&) override {
+    ++starts;
+    return startResult;
+  }
+  diagnostics::Status Stop(Service&) override {
+    ++stops;
+    return stopResult;
+  }
+};
+
+// One service run: the loop on this thread, the lifecycle on its own, the
+// controls offered from a third as the dispatcher would.
+struct ServiceRun {
+  RecordingReporter reporter;
+  CountingHandler handler;
+  Service service{gateway::SVCConfig{"trellium-test", "", "", "", {}, {}}};
+  diagnostics::Error stored;
+
+  void operator()(std::vector<std::uint32_t> controls) {
+    ServiceLoop loop([this](const StatusReport& r) { return reporter(r); });
+    std::thread lifecycle([&] { runServiceLifecycle(loop, handler, service, [&](diagnostics::Error e) { stored = e; }); });
+    std::thread dispatcher([&] {
+      loop.waitUntilRunningOrEnded();
+      for (std::uint32_t code : controls) loop.offerControl(ControlRequest{code, 0, nullptr});
+    });
+    loop.run();
+    dispatcher.join();
+    lifecycle.join();
+  }
+};
+
+StatusReport report(State state, std::uint32_t code = 0) { return StatusReport{state, ExitCode{code, true}}; }
+
+TEST(ServiceLifecycle, StartInterrogateIgnoreAndStop) {
+  ServiceRun run;
+  run({control::kInterrogate, 200, 2 /* pause: not accepted */, control::kStop});
+  EXPECT_EQ(run.reporter.snapshot(),
+            (std::vector<StatusReport>{report(State::kStartPending), report(State::kRunning), report(State::kRunning),
+                                       report(State::kStopPending), report(State::kStopped)}));
+  EXPECT_EQ(run.handler.starts, 1);
+  EXPECT_EQ(run.handler.stops, 1);
+  EXPECT_FALSE(run.stored);
+}
+
+TEST(ServiceLifecycle, ShutdownStopsLikeStop) {
+  ServiceRun run;
+  run({control::kShutdown});
+  EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped));
+  EXPECT_EQ(run.reporter.snapshot()[2], report(State::kStopPending));
+  EXPECT_EQ(run.handler.stops, 1);
+}
+
+TEST(ServiceLifecycle, FailuresEndWithServiceSpecificCodes) {
+  {
+    SCOPED_TRACE("start fails");
+    ServiceRun run;
+    run.handler.startResult = std::unexpected(diagnostics::Error::foreign("no start"));
+    run({});
+    EXPECT_EQ(run.reporter.snapshot(),
+              (std::vector<StatusReport>{report(State::kStartPending), report(State::kStopped, 1)}));
+    EXPECT_EQ(run.stored.plainText(), "no start");
+    EXPECT_EQ(run.handler.stops, 0);
+  }
+  {
+    SCOPED_TRACE("stop fails");
+    ServiceRun run;
+    run.handler.stopResult = std::unexpected(diagnostics::Error::foreign("no stop"));
+    run({control::kStop});
+    EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped, 2));
+    EXPECT_EQ(run.stored.plainText(), "no stop");
+  }
+}
+
+TEST(ServiceLifecycle, RefusedReportEndsTheLoopWithItsCode) {
+  struct Case {
+    std::string name;
+    std::uint32_t refusal;
+    std::uint32_t exitCode;
+  };
+  for (const Case& c : {Case{"with code", 6, 6}, Case{"without code", 0, 1064}}) {
+    SCOPED_TRACE(c.name);
+    ServiceRun run;
+    run.reporter.refuseAt = 1;  // SERVICE_RUNNING
+    run.reporter.refusalCode = c.refusal;
+    run({});
+    EXPECT_EQ(run.reporter.snapshot(), (std::vector<StatusReport>{report(State::kStartPending),
+                                                                  report(State::kRunning),
+                                                                  report(State::kStopped, c.exitCode)}));
+  }
+}
+
+}  // namespace
+}  // namespace trellium::servicemanager
