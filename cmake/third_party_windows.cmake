@@ -16,7 +16,7 @@ set(YAML_CPP_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
 set(YAML_CPP_BUILD_CONTRIB OFF CACHE BOOL "" FORCE)
 set(YAML_BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 add_subdirectory("${PROJECT_SOURCE_DIR}/build/third_party/yaml-cpp-src" third_party/yaml-cpp EXCLUDE_FROM_ALL SYSTEM)
-target_compile_options(yaml-cpp PRIVATE -w)
+target_compile_options(yaml-cpp PRIVATE -w -g1)
 
 # GoogleTest from the sources of Debian's googletest package.
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
