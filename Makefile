@@ -1,11 +1,13 @@
 # One entry point. Each target first installs what is missing (tools/setup.sh).
 # make run [ARGS=...]   run trellium.exe under Wine
-# make test             every test: native (sanitizers), Windows unit, end-to-end
+# make test             every test: native (sanitizers), Windows unit, end-to-end,
+#                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness)
 # make build            both builds
 # make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
 
 ARGS ?=
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
@@ -32,6 +34,7 @@ run: build-win
 test: build
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
 	@cd $(WIN) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 fuzz: setup
 	@cmake -S . -B $(FUZZ) -G Ninja -DTRELLIUM_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null

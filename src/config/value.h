@@ -9,9 +9,19 @@
 namespace trellium::config {
 
 struct Value;
-using List = std::vector<Value>;
+
+// List and Map are classes of their own rather than aliases so that the names
+// the compiler records for Value's variant stay short: Wine's dbghelp, which
+// resolves our call stacks, crashes the process on any name in the debug
+// information longer than about 2000 characters, and the spelled-out
+// std::map<std::__cxx11::basic_string<...>, ...> made the variant's helpers longer.
+struct List : std::vector<Value> {
+  using std::vector<Value>::vector;
+};
 // Ordered by key bytes, which is also the order in which keys are listed.
-using Map = std::map<std::string, Value>;
+struct Map : std::map<std::string, Value> {
+  using std::map<std::string, Value>::map;
+};
 
 // A date, time or date-time as the file wrote it; kept as text since nothing
 // decodes it and its plain form is the text itself.

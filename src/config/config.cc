@@ -1,0 +1,59 @@
+#include "config/config.h"
+
+#include "config/config_decoder.h"
+#include "config/config_dump.h"
+#include "config/config_reader.h"
+#include "config/file_system.h"
+#include "config/structured_logger.h"
+
+namespace trellium::config {
+
+std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::string>& commandLine,
+                                                    const EnvironmentLookup& environment) {
+  ConfigReader& reader = configReader();
+  reader.turnOnAutomaticEnvironment(environment);
+  reader.setEnvironmentPrefix("GATEWAY");
+  reader.setEnvironmentNameRewriting({{'-', '_'}, {'.', '_'}});
+
+  FlagSet flags = defineOptions(commandLine.empty() ? std::string() : commandLine.front());
+  std::vector<std::string> arguments(commandLine.empty() ? commandLine.end() : commandLine.begin() + 1,
+                                     commandLine.end());
+  parseOrExit(flags, arguments);
+
+  if (flags.given("workdir")) {
+    if (auto changed = changeDirectory(flags.textValue("workdir")); !changed) {
+      return std::unexpected(diagnostics::wrapMessage(changed.error(), "unable to change directory"));
+    }
+  }
+
+  auto loaded = loadConfig();
+  if (!loaded) return std::unexpected(diagnostics::wrapMessage(loaded.error(), "unable to load configs"));
+  Config config = *loaded;
+
+  // Options given on the command line win over everything loaded.
+  if (flags.given("verbose")) config.Verbose = flags.switchValue("verbose");
+  if (flags.given("debug")) config.Debug = flags.switchValue("debug");
+  if (flags.given("service")) config.Service = flags.textValue("service");
+  if (flags.given("workdir")) config.WorkDir = flags.textValue("workdir");
+
+  config.Dump();
+  return config;
+}
+
+std::expected<Config, diagnostics::Error> loadConfig() {
+  ConfigReader& reader = configReader();
+  reader.addSearchDirectory(absolutePath("."));
+  if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));
+  Config config;
+  if (auto decoded = decodeConfig(reader.allSettings(), config); !decoded) {
+    return std::unexpected(diagnostics::addStack(decoded.error()));
+  }
+  return config;
+}
+
+void Config::Dump() const {
+  // Built and handed over even though debug lies below the logger's threshold.
+  structuredLogger().log(LogLevel::kDebug, "Configuration\n%s", dumpText(configReader()));
+}
+
+}  // namespace trellium::config

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "config/command_line.h"
+#include "config/environment.h"
+#include "diagnostics/error.h"
+
+namespace trellium::config {
+
+// The configuration of the process: made once by GetConfig, read-only after.
+struct Config {
+  bool Debug = false;
+  bool Verbose = false;
+  std::string Service;
+  std::string WorkDir;
+
+  // Lists every configuration key with its effective value, secrets masked,
+  // as one debug message of the structured logger. Reads the configuration
+  // reader, not these fields.
+  void Dump() const;
+
+  bool operator==(const Config&) const = default;
+};
+
+// The process's configuration from its command line (program name first), the
+// configuration file and the GATEWAY_ environment, in falling precedence. A
+// malformed command line or a request for help ends the process. Failures:
+// "unable to change directory" when -workdir cannot be entered, "unable to
+// load configs" when the file cannot be read, parsed or decoded.
+[[gnu::noinline]] std::expected<Config, diagnostics::Error> GetConfig(
+    const std::vector<std::string>& commandLine = processArguments(),
+    const EnvironmentLookup& environment = environmentVariable);
+
+// Looks for the file in the current directory, reads it and decodes it into a
+// new Config. No file is no error. Called by GetConfig only.
+[[gnu::noinline]] std::expected<Config, diagnostics::Error> loadConfig();
+
+}  // namespace trellium::config

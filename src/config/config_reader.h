@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/environment.h"
+#include "config/value.h"
+#include "diagnostics/error.h"
+
+namespace trellium::config {
+
+// The store of the configuration file's values, answering lookups that put a
+// non-empty environment variable before the file. Keys are lower case, their
+// levels joined by ".".
+class ConfigReader {
+ public:
+  static constexpr std::string_view kFileBaseName = "config";
+  // Tried in this order within each search directory.
+  static constexpr std::string_view kExtensions[] = {"json", "toml",   "yaml", "yml", "properties", "props",
+                                                     "prop", "hcl",    "tfvars", "dotenv", "env", "ini"};
+
+  // Lookups consult the environment first, through `lookup`.
+  void turnOnAutomaticEnvironment(EnvironmentLookup lookup);
+  // The variable for key K is the prefix, "_" and K, upper-cased, with the
+  // rewriting applied to every character.
+  void setEnvironmentPrefix(std::string prefix);
+  void setEnvironmentNameRewriting(std::vector<std::pair<char, char>> rewrites);
+
+  // Directories to look for the file in, in the order added; a directory
+  // already in the list is not added again.
+  void addSearchDirectory(std::string directory);
+
+  // Finds the first "config.<extension>" that exists and is not a directory,
+  // reads it with the reader its extension names and makes its tree, with
+  // lower-case keys, the file values. No file found is no error: the values
+  // stay as they are. A file that cannot be read fails as the system reports
+  // it; one that cannot be parsed with "While parsing config: " and the
+  // reader's message.
+  diagnostics::Status readConfigFile();
+
+  // The path of the file read; empty before one is found.
+  const std::string& filePath() const { return filePath_; }
+
+  // Every key of the file values.
+  std::vector<std::string> allKeys() const;
+
+  // The value of `key`: a non-empty environment variable's text; nothing when
+  // a variable for a leading part of the key is set (it hides the key);
+  // otherwise the file's value. A null in the file counts as no value.
+  std::optional<Value> get(std::string_view key) const;
+
+  // Every key that has a value, as a tree split at ".". Keys are placed in
+  // byte order, so where a key is both a value and the start of longer keys
+  // the longer ones win.
+  Map allSettings() const;
+
+ private:
+  std::optional<std::string> environmentValue(std::string_view key) const;
+
+  bool automaticEnvironment_ = false;
+  EnvironmentLookup environment_;
+  std::string environmentPrefix_;
+  std::vector<std::pair<char, char>> environmentRewrites_;
+  std::vector<std::string> searchDirectories_;
+  Map fileValues_;
+  std::string filePath_;
+};
+
+// The one reader of the process, empty until the configuration is loaded.
+ConfigReader& configReader();
+
+}  // namespace trellium::config

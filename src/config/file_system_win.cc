@@ -1,0 +1,73 @@
+#include <windows.h>
+
+#include "config/file_system.h"
+#include "diagnostics/system_error.h"
+#include "winapi/unique_handle.h"
+#include "winapi/utf16.h"
+
+namespace trellium::config {
+
+namespace {
+
+// CreateFileW reports failure as INVALID_HANDLE_VALUE, so only opened handles
+// are put in here.
+using OpenFile = winapi::UniqueHandle<HANDLE, &CloseHandle>;
+
+}  // namespace
+
+PathKind pathKind(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(winapi::toUtf16(path).c_str(), GetFileExInfoStandard, &data)) {
+    return PathKind::kMissing;
+  }
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
+}
+
+std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& path) {
+  HANDLE opened = CreateFileW(winapi::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return std::unexpected(diagnostics::pathError("open", path, GetLastError()));
+  }
+  OpenFile file(opened);
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+      return std::unexpected(diagnostics::pathError("read", path, GetLastError()));
+    }
+    if (read == 0) return content;
+    content.append(buffer, read);
+  }
+}
+
+diagnostics::Status changeDirectory(const std::string& path) {
+  if (!SetCurrentDirectoryW(winapi::toUtf16(path).c_str())) {
+    return std::unexpected(diagnostics::pathError("chdir", path, GetLastError()));
+  }
+  return {};
+}
+
+std::string absolutePath(const std::string& path) {
+  std::wstring wide = winapi::toUtf16(path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return winapi::toUtf8(full);
+    }
+    full.resize(length);  // too small: the length asked for includes the terminator
+  }
+}
+
+std::string joinPath(std::string_view directory, std::string_view name) {
+  std::string joined(directory);
+  if (!joined.empty() && joined.back() != '\\' && joined.back() != '/') joined += '\\';
+  joined += name;
+  return joined;
+}
+
+}  // namespace trellium::config

@@ -1,0 +1,117 @@
+#include <yaml-cpp/yaml.h>
+
+#include "config/formats/format_reader.h"
+#include "config/formats/key_levels.h"
+#include "config/formats/source_cursor.h"
+#include "config/formats/stream_text.h"
+#include "config/formats/yaml_scalar.h"
+#include "config/plain_form.h"
+
+namespace trellium::config::formats {
+
+namespace {
+
+// Aliases let a short document stand for a huge tree (each alias is copied
+// out in full); no configuration comes near this many values.
+constexpr std::size_t kMaxValues = 100'000;
+
+std::string messageAtMark(const YAML::Mark& mark, std::string_view message) {
+  if (mark.is_null()) return std::string(message);
+  return messageAt({static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1},
+                   message);
+}
+
+class TreeBuilder {
+ public:
+  std::expected<Value, std::string> build(const YAML::Node& node, std::size_t depth) {
+    if (depth > kMaxNestingDepth) {
+      return std::unexpected(messageAtMark(
+          node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels"));
+    }
+    if (++count_ > kMaxValues) {
+      return std::unexpected(
+          messageAtMark(node.Mark(), "the document expands to more than " + std::to_string(kMaxValues) +
+                                         " values"));
+    }
+    switch (node.Type()) {
+      case YAML::NodeType::Scalar:
+        return scalar(node);
+      case YAML::NodeType::Sequence: {
+        List list;
+        for (const YAML::Node& item : node) {
+          auto value = build(item, depth + 1);
+          if (!value) return value;
+          list.push_back(std::move(*value));
+        }
+        return Value(std::move(list));
+      }
+      case YAML::NodeType::Map: {
+        Map map;
+        for (const auto& entry : node) {
+          auto key = keyText(entry.first, depth);
+          if (!key) return std::unexpected(key.error());
+          auto value = build(entry.second, depth + 1);
+          if (!value) return value;
+          map.insert_or_assign(std::move(*key), std::move(*value));
+        }
+        return Value(std::move(map));
+      }
+      default:
+        return Value(Null{});
+    }
+  }
+
+ private:
+  static std::expected<Value, std::string> scalar(const YAML::Node& node) {
+    const std::string& tag = node.Tag();
+    const std::string& text = node.Scalar();
+    if (tag == "?") return resolvePlainScalar(text);
+    if (tag == "!") return Value(text);  // quoted, or marked as text
+    if (auto value = resolveTaggedScalar(tag, text)) return *value;
+    return std::unexpected(messageAtMark(node.Mark(), quoteForMessage(text) + " is not a valid " + shortTag(tag)));
+  }
+
+  // "!!int" rather than the tag's full name.
+  static std::string shortTag(std::string_view tag) {
+    constexpr std::string_view kCorePrefix = "tag:yaml.org,2002:";
+    if (tag.starts_with(kCorePrefix)) return "!!" + std::string(tag.substr(kCorePrefix.size()));
+    return std::string(tag);
+  }
+
+  // Map keys become text: a scalar as written, anything else by its plain form.
+  std::expected<std::string, std::string> keyText(const YAML::Node& key, std::size_t depth) {
+    if (key.IsScalar()) return key.Scalar();
+    auto value = build(key, depth + 1);
+    if (!value) return std::unexpected(value.error());
+    return plainForm(*value);
+  }
+
+  std::size_t count_ = 0;
+};
+
+std::string nodeKind(const YAML::Node& node) { return node.IsSequence() ? "a sequence" : "a scalar"; }
+
+}  // namespace
+
+ReadResult readYaml(std::istream& in) {
+  auto text = readWholeStream(in);
+  if (!text) return std::unexpected(text.error());
+  try {
+    YAML::Node document = YAML::Load(*text);
+    if (!document.IsDefined() || document.IsNull()) return Map{};
+    if (!document.IsMap()) {
+      return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
+                                                                ", not a mapping"));
+    }
+    TreeBuilder builder;
+    auto top = builder.build(document, 1);
+    if (!top) return std::unexpected(top.error());
+    return std::move(top->as<Map>());
+  } catch (const YAML::Exception& error) {
+    return std::unexpected(messageAtMark(error.mark, error.msg));
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+}  // namespace trellium::config::formats

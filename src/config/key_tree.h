@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/value.h"
+
+namespace trellium::config {
+
+// ASCII case mapping: keys and environment names are compared without regard
+// to the case of their Latin letters; other characters stay as written.
+std::string lowerCaseAscii(std::string_view text);
+std::string upperCaseAscii(std::string_view text);
+
+// The tree with every map key in lower case, at every level, also in maps
+// inside lists. Where two keys of one map differ only in case, one survives.
+Map lowerCaseKeys(Map map);
+
+// Every path from the top to a value that is not a map, its keys joined with
+// ".". Lists are values and are not looked into; empty maps give no key.
+std::vector<std::string> listKeys(const Map& top);
+
+// The value that `levels` lead to, or null when none. At each map the runs of
+// the remaining levels are tried as whole keys, longest first, so a key that
+// itself holds "." is found; a run that leads nowhere gives way to a shorter one.
+const Value* findAtLevels(const Map& top, std::span<const std::string> levels);
+
+}  // namespace trellium::config

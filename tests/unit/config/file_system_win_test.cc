@@ -1,0 +1,103 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "config/config_reader.h"
+#include "config/environment.h"
+#include "config/file_system.h"
+#include "diagnostics/system_error.h"
+#include "scratch_dir.h"
+#include "winapi/utf16.h"
+
+namespace trellium::config {
+namespace {
+
+using testing::ScratchDir;
+using testing::toUtf8;
+
+const std::string kNonAscii = "dépôt 設定 ✓";
+
+TEST(FileSystemWindows, SeesNonAsciiPaths) {
+  ScratchDir dir;
+  std::filesystem::path folder = dir.makeDirectory(kNonAscii);
+  std::filesystem::path file = dir.write(kNonAscii + "/config.json", "{\"k\": \"é\"}");
+  EXPECT_EQ(pathKind(toUtf8(folder)), PathKind::kDirectory);
+  EXPECT_EQ(pathKind(toUtf8(file)), PathKind::kFile);
+  EXPECT_EQ(pathKind(toUtf8(folder / "config.yaml")), PathKind::kMissing);
+  auto content = readWholeFile(toUtf8(file));
+  ASSERT_TRUE(content.has_value()) << content.error().plainText();
+  EXPECT_EQ(*content, "{\"k\": \"é\"}");
+}
+
+TEST(FileSystemWindows, ChangesIntoNonAsciiFolderAndResolvesIt) {
+  ScratchDir dir;
+  std::filesystem::path folder = dir.makeDirectory(kNonAscii);
+  testing::CurrentDirectoryGuard restore(dir.path());
+  ASSERT_TRUE(changeDirectory(kNonAscii).has_value());
+  EXPECT_EQ(std::filesystem::current_path(), folder);
+  EXPECT_EQ(absolutePath("."), toUtf8(folder));
+  EXPECT_EQ(absolutePath(".\\a\\..\\b\\.\\\\c"), toUtf8(folder / "b" / "c"));
+}
+
+TEST(FileSystemWindows, JoinsWithBackslashes) {
+  EXPECT_EQ(joinPath("C:\\gw", "config.json"), "C:\\gw\\config.json");
+  EXPECT_EQ(joinPath("C:\\", "config.json"), "C:\\config.json");
+}
+
+TEST(FileSystemWindows, ChdirFailureNamesTheOperationAndThePath) {
+  ScratchDir dir;
+  std::string missing = toUtf8(dir.path() / "missing" / "deeper");
+  auto changed = changeDirectory(missing);
+  ASSERT_FALSE(changed.has_value());
+  std::string text = changed.error().plainText();
+  std::string prefix = "chdir " + missing + ": ";
+  ASSERT_TRUE(text.starts_with(prefix)) << text;
+  std::string reason = text.substr(prefix.size());
+  EXPECT_TRUE(reason == diagnostics::systemErrorText(ERROR_PATH_NOT_FOUND) ||
+              reason == diagnostics::systemErrorText(ERROR_FILE_NOT_FOUND))
+      << reason;
+}
+
+TEST(FileSystemWindows, OpenFailureIsReportedWithTheFullPath) {
+  ScratchDir dir;
+  std::filesystem::path file = dir.write("config.json", "{}");
+  // Held without sharing, so the reader cannot open it.
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ConfigReader reader;
+  reader.addSearchDirectory(dir.text());
+  auto read = reader.readConfigFile();
+  CloseHandle(held);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().plainText(),
+            "open " + toUtf8(file) + ": " + diagnostics::systemErrorText(ERROR_SHARING_VIOLATION));
+}
+
+TEST(FileSystemWindows, GetConfigEntersANonAsciiWorkdir) {
+  ScratchDir dir;
+  dir.write(kNonAscii + "/config.yaml", "service: ünïcode\n");
+  testing::CurrentDirectoryGuard restore(dir.path());
+  configReader() = ConfigReader();
+  auto config = GetConfig({"trellium.exe", "-workdir", kNonAscii}, testing::fakeEnvironment({}));
+  ASSERT_TRUE(config.has_value()) << config.error().fullForm();
+  EXPECT_EQ(config->Service, "ünïcode");
+  EXPECT_EQ(config->WorkDir, kNonAscii);
+}
+
+TEST(EnvironmentWindows, ReadsVariablesInUtf16) {
+  const std::wstring name = winapi::toUtf16("TRELLIUM_TEST_ÄÖ");
+  SetEnvironmentVariableW(name.c_str(), winapi::toUtf16("wert ü 設定").c_str());
+  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), "wert ü 設定");
+  std::wstring longValue(5000, L'x');
+  SetEnvironmentVariableW(name.c_str(), longValue.c_str());
+  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), std::string(5000, 'x'));
+  SetEnvironmentVariableW(name.c_str(), L"");
+  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), "");
+  SetEnvironmentVariableW(name.c_str(), nullptr);
+  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace trellium::config

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/formats/format_reader.h"
+#include "config/formats/yaml_scalar.h"
+#include "value_text.h"
+
+namespace trellium::config::formats {
+namespace {
+
+using testing::showValue;
+
+ReadResult read(const std::string& text) {
+  std::istringstream in(text);
+  return readYaml(in);
+}
+
+TEST(YamlScalar, ResolvesPlainScalarsByTheCoreSchema) {
+  struct Case {
+    std::string text;
+    Value expected;
+  };
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {"", Null{}},
+      {"~", Null{}},
+      {"null", Null{}},
+      {"NULL", Null{}},
+      {"nulls", "nulls"},
+      {"true", true},
+      {"True", true},
+      {"FALSE", false},
+      {"yes", "yes"},  // a word, not a boolean, since YAML 1.2
+      {"on", "on"},
+      {"tRUE", "tRUE"},
+      {"0", 0},
+      {"-17", -17},
+      {"+5", 5},
+      {"007", 7},
+      {"0o17", 15},
+      {"0x1F", 31},
+      {"0x", "0x"},
+      {"0o8", "0o8"},
+      {"-9223372036854775808", std::int64_t{-9223372036854775807 - 1}},
+      {"9223372036854775808", 9223372036854775808.0},  // too wide for 64 bits
+      {"0x1FFFFFFFFFFFFFFFF", "0x1FFFFFFFFFFFFFFFF"},
+      {"1.5", 1.5},
+      {"-.5", -0.5},
+      {"1.", 1.0},
+      {"1e3", 1000.0},
+      {"2.5E-3", 0.0025},
+      {".inf", infinity},
+      {"-.Inf", -infinity},
+      {"1e", "1e"},
+      {".", "."},
+      {"1_000", "1_000"},
+      {"1e999", "1e999"},
+      {"2001-12-14", "2001-12-14"},
+      {"12:30", "12:30"},
+      {"localhost", "localhost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(showValue(resolvePlainScalar(c.text)), showValue(c.expected));
+  }
+  Value nan = resolvePlainScalar(".NaN");
+  ASSERT_TRUE(nan.is<double>());
+  EXPECT_TRUE(std::isnan(nan.as<double>()));
+}
+
+TEST(YamlScalar, ResolvesExplicitTags) {
+  struct Case {
+    std::string tag;
+    std::string text;
+    std::optional<Value> expected;
+  };
+  const std::string core = "tag:yaml.org,2002:";
+  const std::vector<Case> cases = {
+      {core + "str", "true", Value("true")},
+      {core + "int", "0x10", Value(16)},
+      {core + "int", "abc", std::nullopt},
+      {core + "float", "1", Value(1.0)},
+      {core + "float", "x", std::nullopt},
+      {core + "bool", "false", Value(false)},
+      {core + "bool", "yes", std::nullopt},
+      {core + "null", "~", Value(Null{})},
+      {core + "timestamp", "2001-12-14", Value(DateTime{"2001-12-14"})},
+      {"!local", "42", Value("42")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " " + c.text);
+    auto value = resolveTaggedScalar(c.tag, c.text);
+    ASSERT_EQ(value.has_value(), c.expected.has_value());
+    if (value) {
+      EXPECT_EQ(showValue(*value), showValue(*c.expected));
+    }
+  }
+}
+
+TEST(YamlReader, GivesTree) {
+  struct Case {
+    std::string name;
+    std::string input;
+    Map expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", {}},
+      {"only a comment", "# nothing\n", {}},
+      {"null document", "~\n", {}},
+      {"block mapping", "Debug: true\nport: 8080\nname: gw\nnothing:\n",
+       {{"Debug", true}, {"port", 8080}, {"name", "gw"}, {"nothing", Null{}}}},
+      {"quoted scalars stay text", "a: \"true\"\nb: '8080'\nc: !!str 1.5\n", {{"a", "true"}, {"b", "8080"}, {"c", "1.5"}}},
+      {"nested", "db:\n  Host: h\n  ports: [1, 2]\n  users:\n    - name: a\n    - name: b\n",
+       {{"db", Map{{"Host", "h"},
+                   {"ports", List{1, 2}},
+                   {"users", List{Map{{"name", "a"}}, Map{{"name", "b"}}}}}}}},
+      {"keys that are not text", "1: one\ntrue: yes\n? [a, b]\n: list\n",
+       {{"1", "one"}, {"true", "yes"}, {"[a b]", "list"}}},
+      {"anchors and aliases", "base: &b {x: 1}\ncopy: *b\n", {{"base", Map{{"x", 1}}}, {"copy", Map{{"x", 1}}}}},
+      {"literal block", "text: |\n  one\n  two\n", {{"text", "one\ntwo\n"}}},
+      {"first document only", "a: 1\n---\na: 2\n", {{"a", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = read(c.input);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(showValue(*result), showValue(c.expected));
+  }
+}
+
+// Nine levels of ten aliases each would stand for a billion values.
+std::string aliasBomb() {
+  std::string text = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
+  for (int level = 1; level <= 9; ++level) {
+    std::string previous = "*a" + std::to_string(level - 1);
+    text += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+    for (int i = 0; i < 10; ++i) text += (i ? ", " : "") + previous;
+    text += "]\n";
+  }
+  return text;
+}
+
+TEST(YamlReader, ReportsWhereItFails) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string messageStart;
+  };
+  const std::vector<Case> cases = {
+      {"unclosed flow sequence", "a: 1\nb: [1, 2\n", "line 3, column 1: "},
+      {"bad indentation", "a:\n  b: 1\n c: 2\n", "line 3, column"},
+      {"tag that does not fit", "a: 1\nb: !!int abc\n", "line 2, column 4: 'abc' is not a valid !!int"},
+      {"top level sequence", "- a\n- b\n", "line 1, column 1: the document is a sequence, not a mapping"},
+      {"top level scalar", "hello\n", "line 1, column 1: the document is a scalar, not a mapping"},
+      {"alias expansion", aliasBomb(), "line"},
+      {"too deep", "a: " + std::string(101, '[') + std::string(101, ']') + "\n", "line 1, column"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = read(c.input);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with(c.messageStart)) << result.error();
+  }
+}
+
+}  // namespace
+}  // namespace trellium::config::formats

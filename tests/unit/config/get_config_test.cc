@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/config.h"
+#include "config/config_reader.h"
+#include "diagnostics/system_error.h"
+#include "scratch_dir.h"
+
+// Records and settings are written with designated initializers that name
+// only what differs from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace trellium::config {
+namespace {
+
+using testing::fakeEnvironment;
+using testing::ScratchDir;
+
+// Each test runs in a fresh folder, and each call starts from a fresh reader
+// as a new process would.
+class GetConfigTest : public ::testing::Test {
+ protected:
+  std::expected<Config, diagnostics::Error> getConfig(const std::vector<std::string>& options,
+                                                      EnvironmentLookup environment = fakeEnvironment({})) {
+    configReader() = ConfigReader();
+    std::vector<std::string> commandLine{"trellium.exe"};
+    commandLine.insert(commandLine.end(), options.begin(), options.end());
+    return GetConfig(commandLine, environment);
+  }
+
+  ScratchDir dir;
+  testing::CurrentDirectoryGuard inDir{dir.path()};
+};
+
+struct SourceCase {
+  std::string name;
+  std::string fileName;  // empty: no file
+  std::string content;
+  std::vector<std::string> options;
+  std::map<std::string, std::string> environment;
+  Config expected;
+};
+
+TEST_F(GetConfigTest, CombinesOptionsEnvironmentAndFile) {
+  const std::vector<SourceCase> cases = {
+      {"nothing at all", "", "", {}, {{"GATEWAY_DEBUG", "1"}, {"GATEWAY_SERVICE", "x"}}, {}},
+      {"an option alone", "", "", {"-debug"}, {}, {.Debug = true}},
+      {"keys in any case", "config.json", R"({"Debug": "TRUE"})", {}, {}, {.Debug = true}},
+      {"number two is true", "config.json", R"({"debug": 2})", {}, {}, {.Debug = true}},
+      {"zero is false", "config.json", R"({"debug": 0.0})", {}, {}, {}},
+      {"null leaves the zero value", "config.json", R"({"debug": null, "service": null})", {}, {}, {}},
+      {"numbers and booleans into text", "config.json", R"({"workdir": 5, "service": true})", {}, {},
+       {.Service = "1", .WorkDir = "5"}},
+      {"the environment beats the file", "config.json", R"({"debug": false})", {}, {{"GATEWAY_DEBUG", "1"}},
+       {.Debug = true}},
+      {"an empty variable does not", "config.json", R"({"debug": true})", {}, {{"GATEWAY_DEBUG", ""}},
+       {.Debug = true}},
+      {"variables only for keys of the file", "config.json", R"({"service": "x"})", {}, {{"GATEWAY_DEBUG", "true"}},
+       {.Service = "x"}},
+      {"an option beats the file", "config.json", R"({"service": "stop"})", {"-service", "install"}, {},
+       {.Service = "install"}},
+      {"an option beats the environment", "config.json", R"({"service": "stop"})", {"-service=start"},
+       {{"GATEWAY_SERVICE", "restart"}}, {.Service = "start"}},
+      {"an empty option is given all the same", "config.json", R"({"service": "stop"})", {"-service="}, {}, {}},
+      {"a switch set to false", "config.yaml", "verbose: true\ndebug: true\n", {"-verbose=false"}, {},
+       {.Debug = true}},
+      {"INI entries lie under sections", "config.ini", "debug = true\n[main]\nservice = stop\n", {"-verbose"}, {},
+       {.Verbose = true}},
+      {"properties", "config.properties", "debug=true\nservice = install\n", {}, {},
+       {.Debug = true, .Service = "install"}},
+      {"dotenv", "config.env", "DEBUG=true\nWORKDIR=C:\\gw\n", {}, {}, {.Debug = true, .WorkDir = "C:\\gw"}},
+      {"unknown keys are ignored", "config.toml", "port = [1, 2]\n[db]\nhost = 3\n", {}, {}, {}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path file;
+    if (!c.fileName.empty()) file = dir.write(c.fileName, c.content);
+    auto config = getConfig(c.options, fakeEnvironment(c.environment));
+    if (!file.empty()) std::filesystem::remove(file);
+    ASSERT_TRUE(config.has_value()) << config.error().fullForm();
+    EXPECT_EQ(*config, c.expected);
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  std::string fileName;
+  std::string content;
+  std::vector<std::string> options;
+  std::string plainTextStart;
+};
+
+TEST_F(GetConfigTest, FailsToLoadBadFiles) {
+  const std::vector<FailureCase> cases = {
+      {"text that is no boolean", "config.json", R"({"debug": "yes"})", {},
+       "unable to load configs: 1 error(s) decoding:\n\n* cannot parse 'debug' as bool: parsing \"yes\": invalid "
+       "syntax"},
+      {"a list for a boolean", "config.json", R"({"debug": [1]})", {},
+       "unable to load configs: 1 error(s) decoding:\n\n* 'debug' expected type 'bool', got unconvertible type "
+       "'list', value: '[1]'"},
+      {"decoding comes before the options", "config.yaml", "debug: yes\n", {"-debug"},
+       "unable to load configs: 1 error(s) decoding:"},
+      {"malformed file", "config.json", "{\"debug\": tru}", {},
+       "unable to load configs: While parsing config: line 1, column 14: syntax error"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path file = dir.write(c.fileName, c.content);
+    auto config = getConfig(c.options);
+    std::filesystem::remove(file);
+    ASSERT_FALSE(config.has_value());
+    EXPECT_TRUE(config.error().plainText().starts_with(c.plainTextStart)) << config.error().plainText();
+  }
+}
+
+TEST_F(GetConfigTest, LoadFailuresCarryTwoStacks) {
+  dir.write("config.json", R"({"debug": "yes"})");
+  auto config = getConfig({});
+  ASSERT_FALSE(config.has_value());
+  std::string full = config.error().fullForm();
+  // Innermost first: the decoder's text, the stack of loadConfig, the message,
+  // the stack of GetConfig.
+  ASSERT_TRUE(full.starts_with("1 error(s) decoding:\n\n* cannot parse 'debug' as bool")) << full;
+  std::size_t message = full.find("\nunable to load configs\n");
+  ASSERT_NE(message, std::string::npos) << full;
+  std::string innerStack = full.substr(0, message);
+  EXPECT_NE(innerStack.find("invalid syntax\n"), std::string::npos) << full;
+  EXPECT_NE(full.find('\t', message), std::string::npos) << "no stack after the message:\n" << full;
+}
+
+TEST_F(GetConfigTest, ReadsTheFileOfARelativeWorkdir) {
+  dir.write("config.json", R"({"service": "outer"})");
+  dir.write("inner/config.json", R"({"service": "inner", "workdir": "from the file"})");
+  auto config = getConfig({"-workdir", "inner"});
+  ASSERT_TRUE(config.has_value()) << config.error().fullForm();
+  EXPECT_EQ(*config, (Config{.Service = "inner", .WorkDir = "inner"}));
+  EXPECT_EQ(std::filesystem::current_path(), dir.path() / "inner");
+  EXPECT_EQ(configReader().filePath(), testing::toUtf8(dir.path() / "inner" / "config.json"));
+}
+
+TEST_F(GetConfigTest, StopsWhenWorkdirCannotBeEntered) {
+  dir.write("config.json", "not even JSON");
+  auto config = getConfig({"-workdir=missing"});
+  ASSERT_FALSE(config.has_value());
+  std::string expected = "unable to change directory: chdir missing: ";
+  EXPECT_TRUE(config.error().plainText().starts_with(expected)) << config.error().plainText();
+  EXPECT_EQ(std::filesystem::current_path(), dir.path());
+  EXPECT_EQ(configReader().filePath(), "");  // nothing was read
+}
+
+TEST_F(GetConfigTest, DumpLooksUpEveryUnmaskedKey) {
+  dir.write("config.yaml", "debug: true\ndb:\n  password: p\n  host: h\n");
+  std::vector<std::string> asked;
+  auto config = getConfig({}, [&asked](const std::string& name) -> std::optional<std::string> {
+    asked.push_back(name);
+    return std::nullopt;
+  });
+  ASSERT_TRUE(config.has_value()) << config.error().fullForm();
+  // Decoding asks for each key once and the dump once more; the password's
+  // variable is read by decoding only.
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DEBUG"), 2);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DB_HOST"), 2);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DB_PASSWORD"), 1);
+}
+
+}  // namespace
+}  // namespace trellium::config
