@@ -77,7 +77,7 @@ void App::interactive() {
                                                servicemanager::ControlAction.end());
       (void)logger->Infof("Valid actions: %q\n", actions);
       (void)logger->Error(done.error());
-      std::exit(1);
+      std::_Exit(1);
     }
     return;
   }

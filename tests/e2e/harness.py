@@ -5,10 +5,12 @@ TRELLIUM_SOURCE (see cmake/tests_windows.cmake).
 """
 import atexit
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import time
+from collections import namedtuple
 from contextlib import contextmanager
 from pathlib import Path
 
@@ -17,6 +19,9 @@ SOURCE = Path(os.environ["TRELLIUM_SOURCE"])
 PREFIX = Path(os.environ["WINEPREFIX"])
 EXE = BIN / "trellium.exe"
 STAND_IN = BIN / "libtolvane.dll"
+
+# Wine's channels that show ReportEventW calls and their messages.
+EVENT_TRACE_CHANNELS = "-all,+eventlog,fixme+advapi"
 
 BASE_ENV = {
     **{k: v for k, v in os.environ.items() if not k.startswith("GATEWAY_")},
@@ -35,8 +40,11 @@ _holder = None
 
 
 def _start_holder(env, stderr=subprocess.DEVNULL):
-    return subprocess.Popen(["wine", str(BIN / "holder.exe")], env=env, stdin=subprocess.PIPE,
-                            stdout=subprocess.DEVNULL, stderr=stderr)
+    """Starts the holder and waits until it runs, so Wine is up."""
+    holder = subprocess.Popen(["wine", str(BIN / "holder.exe")], env=env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=stderr)
+    holder.stdout.readline()
+    return holder
 
 
 def _stop_holder(holder):
@@ -116,13 +124,16 @@ def wine_session(trace_events=False):
     ordinary process is left, so a holder process stays alive meanwhile. With
     `trace_events`, the session is started with the event-log trace channels and
     `session.trace()` returns what Wine wrote there so far."""
+    global _holder
     _release_wine()
     shutdown_wine()
     log = tempfile.NamedTemporaryFile(prefix="trellium-wine-", suffix=".log", delete=False)
     env = dict(BASE_ENV)
     if trace_events:
-        env["WINEDEBUG"] = "-all,+eventlog,fixme+advapi"
-    holder = _start_holder(env, stderr=log)
+        env["WINEDEBUG"] = EVENT_TRACE_CHANNELS
+    # The holder starts Wine, so the service manager and the services it
+    # starts inherit the trace channels and write their traces to `log`.
+    holder = _holder = _start_holder(env, stderr=log)
 
     class Session:
         @staticmethod
@@ -136,7 +147,67 @@ def wine_session(trace_events=False):
             time.sleep(0.1)
         yield Session()
     finally:
+        _holder = None
         _stop_holder(holder)
         shutdown_wine()
         log.close()
         os.unlink(log.name)
+
+
+# One ReportEventW call as Wine traces it. `user_sid` and `raw_data` are the
+# pointers passed (0 for none); `message` is the first insertion string, None
+# when the call had none, and `truncated` says Wine cut it short (it shows
+# about 300 units).
+EventEntry = namedtuple("EventEntry",
+                        "thread type category event_id user_sid string_count data_size raw_data message truncated")
+
+# "0024:fixme:advapi:ReportEventW (HANDLE,type,category,id,sid,count,size,strings,data): stub"
+_REPORT_CALL = re.compile(
+    r"^([0-9a-f]+):fixme:advapi:ReportEventW \(([0-9A-Fa-f]+),0x([0-9a-f]+),0x([0-9a-f]+),0x([0-9a-f]+),"
+    r"([0-9A-Fa-f]+),0x([0-9a-f]+),0x([0-9a-f]+),([0-9A-Fa-f]+),([0-9A-Fa-f]+)\)")
+# "0024:trace:eventlog:ReportEventW L"text"", on err/warn for error/warning events
+_REPORT_TEXT = re.compile(r'^([0-9a-f]+):(?:trace|err|warn):eventlog:ReportEventW L"(.*)"(\.\.\.)?$')
+_WINE_ESCAPE = re.compile(r"\\(n|r|t|\"|\\|[0-9a-f]{4})")
+
+
+def _unescape_wine_text(text):
+    """Wine writes UTF-16 text with \\n \\r \\t \\" \\\\ and \\hhhh for every other
+    unit outside printable ASCII, surrogates one by one."""
+    simple = {"n": 0x0A, "r": 0x0D, "t": 0x09, '"': 0x22, "\\": 0x5C}
+    units = []
+    position = 0
+    for match in _WINE_ESCAPE.finditer(text):
+        units.extend(ord(c) for c in text[position:match.start()])
+        code = match.group(1)
+        units.append(simple[code] if code in simple else int(code, 16))
+        position = match.end()
+    units.extend(ord(c) for c in text[position:])
+    raw = b"".join(unit.to_bytes(2, "little") for unit in units)
+    return raw.decode("utf-16-le", "surrogatepass")
+
+
+def event_entries(trace):
+    """The events in a Wine trace taken with EVENT_TRACE_CHANNELS, in the order
+    of their calls. Each call line is matched with the next message line of the
+    same thread, so events of several threads or processes may interleave."""
+    entries = []
+    pending = {}
+
+    def finish(thread, message=None, truncated=False):
+        index, fields = pending.pop(thread)
+        entries[index] = EventEntry(thread, *fields, message, truncated)
+
+    for line in trace.splitlines():
+        if call := _REPORT_CALL.match(line):
+            thread = call.group(1)
+            if thread in pending:
+                finish(thread)
+            _, type_, category, event_id, sid, count, size, _, data = call.groups()[1:]
+            pending[thread] = (len(entries), (int(type_, 16), int(category, 16), int(event_id, 16), int(sid, 16),
+                                              int(count, 16), int(size, 16), int(data, 16)))
+            entries.append(None)
+        elif (text := _REPORT_TEXT.match(line)) and text.group(1) in pending:
+            finish(text.group(1), _unescape_wine_text(text.group(2)), text.group(3) is not None)
+    for thread in list(pending):
+        finish(thread)
+    return entries
