@@ -1,3 +1,57 @@
-// Minimal stand-in: Start returns at once, Stop returns.
-extern "C" __declspec(dllexport) int Start() { return 0; }
-extern "C" __declspec(dllexport) void Stop() {}
+// The stand-in's exports: Start and Stop, driven by the settings file and
+// recorded in the journal of the directory current at each call.
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "journal.h"
+#include "settings.h"
+
+namespace {
+
+std::mutex stopLock;
+std::condition_variable stopSignal;
+bool stopCalled = false;
+
+void markStopCalled() {
+  std::lock_guard guard(stopLock);
+  stopCalled = true;
+  stopSignal.notify_all();
+}
+
+void waitForStop() {
+  std::unique_lock guard(stopLock);
+  stopSignal.wait(guard, [] { return stopCalled; });
+}
+
+[[noreturn]] void hang() {
+  for (;;) Sleep(INFINITE);
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) std::int32_t Start() {
+  stand_in::Settings settings = stand_in::currentSettings();
+  stand_in::Journal journal;
+  journal.enter("start-enter");
+  switch (settings.start) {
+    case stand_in::StartMode::Return: Sleep(settings.startDelayMs); break;
+    case stand_in::StartMode::Block: waitForStop(); break;
+    case stand_in::StartMode::Hang: hang();
+  }
+  journal.append("start-return result=" + std::to_string(settings.startResult));
+  return settings.startResult;
+}
+
+extern "C" __declspec(dllexport) void Stop() {
+  stand_in::Settings settings = stand_in::currentSettings();
+  stand_in::Journal journal;
+  journal.enter("stop-enter");
+  markStopCalled();
+  if (settings.stopHangs) hang();
+  Sleep(settings.stopDelayMs);
+  journal.append("stop-return");
+}

@@ -1,0 +1,30 @@
+#include "servicemanager/error_queue.h"
+
+namespace trellium::servicemanager {
+
+void ErrorQueue::put(diagnostics::Error error) {
+  std::unique_lock guard(lock_);
+  if (errors_.size() == kCapacity) {
+    ++waitingWriters_;
+    notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
+    --waitingWriters_;
+  }
+  errors_.push_back(std::move(error));
+  notEmpty_.notify_one();
+}
+
+diagnostics::Error ErrorQueue::take() {
+  std::unique_lock guard(lock_);
+  notEmpty_.wait(guard, [&] { return !errors_.empty(); });
+  diagnostics::Error error = std::move(errors_.front());
+  errors_.pop_front();
+  notFull_.notify_one();
+  return error;
+}
+
+std::size_t ErrorQueue::waitingWriters() const {
+  std::lock_guard guard(lock_);
+  return waitingWriters_;
+}
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "servicemanager/error_queue.h"
+#include "servicemanager/logger.h"
+#include "winapi/unique_handle.h"
+
+namespace trellium::servicemanager {
+
+// The two event-log calls, with the signatures of RegisterEventSourceW and
+// ReportEventW, so that tests can watch them or make them fail.
+struct EventLogCalls {
+  std::function<HANDLE(LPCWSTR server, LPCWSTR source)> registerSource;
+  std::function<BOOL(HANDLE source, WORD type, WORD category, DWORD eventId, PSID user, WORD stringCount,
+                     DWORD dataSize, LPCWSTR* strings, LPVOID data)>
+      report;
+};
+
+// The system's own event-log calls.
+EventLogCalls systemEventLogCalls();
+
+// Event identifiers by severity.
+inline constexpr DWORD kInformationEventId = 1;
+inline constexpr DWORD kWarningEventId = 2;
+inline constexpr DWORD kErrorEventId = 3;
+
+// The message as an event's one insertion string: UTF-16, with each NUL
+// replaced by U+FFFD, since a NUL would end the string there.
+std::wstring eventText(std::string_view message);
+
+// Writes each entry as one event of the registered source. A failed write puts
+// the system's error on the error queue, waiting while the queue is full, and
+// returns it too.
+class EventLogger final : public Logger {
+ public:
+  using SourceHandle = winapi::UniqueHandle<HANDLE, DeregisterEventSource>;
+
+  EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
+
+ protected:
+  diagnostics::Status write(Severity severity, std::string_view message) override;
+
+ private:
+  SourceHandle source_;
+  std::shared_ptr<ErrorQueue> errors_;
+  EventLogCalls calls_;
+};
+
+// Registers the event source `source` on the local computer. Failure: the
+// system's error, unwrapped.
+std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
+    std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls = systemEventLogCalls());
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,56 @@
+#include "servicemanager/event_logger.h"
+
+#include "diagnostics/system_error.h"
+#include "winapi/utf16.h"
+
+namespace trellium::servicemanager {
+
+namespace {
+
+struct EventKind {
+  WORD type;
+  DWORD id;
+};
+
+EventKind eventKind(Severity severity) {
+  switch (severity) {
+    case Severity::Information: return {EVENTLOG_INFORMATION_TYPE, kInformationEventId};
+    case Severity::Warning: return {EVENTLOG_WARNING_TYPE, kWarningEventId};
+    case Severity::Error: break;
+  }
+  return {EVENTLOG_ERROR_TYPE, kErrorEventId};
+}
+
+}  // namespace
+
+EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW, ReportEventW}; }
+
+std::wstring eventText(std::string_view message) {
+  std::wstring text = winapi::toUtf16(message);
+  for (wchar_t& unit : text) {
+    if (unit == L'\0') unit = L'\xFFFD';
+  }
+  return text;
+}
+
+EventLogger::EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
+    : source_(std::move(source)), errors_(std::move(errors)), calls_(std::move(calls)) {}
+
+diagnostics::Status EventLogger::write(Severity severity, std::string_view message) {
+  EventKind kind = eventKind(severity);
+  std::wstring text = eventText(message);
+  LPCWSTR strings[] = {text.c_str()};
+  if (calls_.report(source_.get(), kind.type, 0, kind.id, nullptr, 1, 0, strings, nullptr)) return {};
+  diagnostics::Error error = diagnostics::systemError(diagnostics::lastSystemErrorCode());
+  errors_->put(error);
+  return std::unexpected(error);
+}
+
+std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
+    std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls) {
+  EventLogger::SourceHandle handle(calls.registerSource(nullptr, winapi::toUtf16(source).c_str()));
+  if (!handle) return std::unexpected(diagnostics::systemError(diagnostics::lastSystemErrorCode()));
+  return std::make_shared<EventLogger>(std::move(handle), std::move(errors), std::move(calls));
+}
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string_view>
+
+#include "diagnostics/error.h"
+#include "diagnostics/format.h"
+
+namespace trellium::servicemanager {
+
+enum class Severity { Information, Warning, Error };
+
+// The service logger: the console while a user runs the program, the Windows
+// event log under the service control manager. Each entry is written whole,
+// so any thread may log. An operation returns the failure to write its entry;
+// callers may ignore it, since the variant has already passed it on.
+class Logger {
+ public:
+  virtual ~Logger() = default;
+
+  // The plain print of the values, as an error entry.
+  template <typename... Args>
+  diagnostics::Status Error(const Args&... args) {
+    return write(Severity::Error, diagnostics::sprint(args...));
+  }
+  template <typename... Args>
+  diagnostics::Status Errorf(std::string_view format, const Args&... args) {
+    return write(Severity::Error, diagnostics::sprintf(format, args...));
+  }
+  template <typename... Args>
+  diagnostics::Status Info(const Args&... args) {
+    return write(Severity::Information, diagnostics::sprint(args...));
+  }
+  template <typename... Args>
+  diagnostics::Status Infof(std::string_view format, const Args&... args) {
+    return write(Severity::Information, diagnostics::sprintf(format, args...));
+  }
+  template <typename... Args>
+  diagnostics::Status Warning(const Args&... args) {
+    return write(Severity::Warning, diagnostics::sprint(args...));
+  }
+  template <typename... Args>
+  diagnostics::Status Warningf(std::string_view format, const Args&... args) {
+    return write(Severity::Warning, diagnostics::sprintf(format, args...));
+  }
+
+ protected:
+  // Writes one entry holding the message.
+  virtual diagnostics::Status write(Severity severity, std::string_view message) = 0;
+};
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,7 @@
+#include "servicemanager/platform.h"
+
+namespace trellium::servicemanager {
+
+std::string_view platformName() { return kWindowsServicePlatform; }
+
+}  // namespace trellium::servicemanager

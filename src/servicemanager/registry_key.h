@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+
+#include "diagnostics/error.h"
+#include "winapi/service_handles.h"
+
+namespace trellium::servicemanager {
+
+// Opens `path` under `root` with `access`. Fails with the system's error.
+std::expected<winapi::UniqueRegistryKey, diagnostics::Error> openRegistryKey(HKEY root, const wchar_t* path,
+                                                                             REGSAM access);
+
+struct CreatedRegistryKey {
+  winapi::UniqueRegistryKey key;
+  bool existed;  // the key was there already and has only been opened
+};
+
+// Creates the non-volatile subkey `name` of `parent`, or opens it when it
+// exists, with `access` and default security. Fails with the system's error.
+std::expected<CreatedRegistryKey, diagnostics::Error> createRegistryKey(const winapi::UniqueRegistryKey& parent,
+                                                                        const wchar_t* name, REGSAM access);
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "diagnostics/error.h"
+#include "gateway/svc_config.h"
+#include "servicemanager/error_queue.h"
+#include "servicemanager/logger.h"
+#include "servicemanager/service_handler.h"
+
+namespace trellium::servicemanager {
+
+// The program's Windows service, as the definition describes it. Each
+// operation opens the handles it needs and closes all of them before it
+// returns, the service's before the service control manager's.
+class Service {
+ public:
+  explicit Service(gateway::SVCConfig config, ServiceHandler* handler = nullptr);
+
+  // The handle that runs `handler` under the service control manager. Fails
+  // when the definition has no name or no service platform was detected.
+  static std::expected<std::unique_ptr<Service>, diagnostics::Error> create(gateway::SVCConfig config,
+                                                                           ServiceHandler& handler);
+
+  const gateway::SVCConfig& config() const { return config_; }
+
+  // The display name when there is one, else the name; used in messages.
+  std::string text() const;
+
+  // Asks the service control manager to start the service; does not wait for
+  // it to run. Fails with the system's error.
+  diagnostics::Status Start() const;
+  // Sends the stop control and waits until the service has stopped. Fails with
+  // the system's error, or when the service has not stopped by the stop
+  // timeout plus 100 ms.
+  diagnostics::Status Stop() const;
+  // Stop as above, then Start; nothing is started when the stop fails.
+  diagnostics::Status Restart() const;
+  // Registers the service for automatic start under the local system account,
+  // running this program with the definition's arguments, and its event-log
+  // source. A failure after the service was created marks it for deletion.
+  diagnostics::Status Install() const;
+  // Marks the service for deletion and removes its event-log source. A
+  // running service is not stopped first.
+  diagnostics::Status Uninstall() const;
+
+  // Runs the service under the service control manager until it has stopped
+  // (see runService). Needs a handler.
+  diagnostics::Status Run();
+
+  // The service logger for this process (see openServiceLogger).
+  std::expected<std::shared_ptr<Logger>, diagnostics::Error> openLogger(std::shared_ptr<ErrorQueue> errors) const;
+
+ private:
+  gateway::SVCConfig config_;
+  ServiceHandler* handler_;
+};
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,86 @@
+#include "servicemanager/stop_wait.h"
+
+#include <algorithm>
+
+#include "diagnostics/format.h"
+#include "diagnostics/system_error.h"
+#include "servicemanager/stop_timeout.h"
+#include "winapi/service_handles.h"
+
+namespace trellium::servicemanager {
+
+namespace {
+
+using diagnostics::Error;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// The timeout plus the grace, without overflow for the largest timeouts.
+milliseconds waitSpan(milliseconds timeout) {
+  return timeout > milliseconds::max() - kStopGrace ? milliseconds::max() : timeout + kStopGrace;
+}
+
+// `now` plus `span`, or the clock's end when that lies beyond it.
+steady_clock::time_point deadlineAfter(steady_clock::time_point now, milliseconds span) {
+  auto room = std::chrono::duration_cast<milliseconds>(steady_clock::time_point::max() - now);
+  return span >= room ? steady_clock::time_point::max() : now + span;
+}
+
+// Milliseconds for a wait that ends at the deadline, rounded up so the wait
+// does not end just short of it.
+DWORD millisecondsUntil(steady_clock::time_point deadline) {
+  auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now()).count();
+  return static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, INFINITE - 1));
+}
+
+std::expected<winapi::UniqueWaitableTimer, Error> startPollTimer() {
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  if (timer == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
+  winapi::UniqueWaitableTimer owner(winapi::noteOpened(winapi::HandleKind::WaitableTimer, timer, TIMER_ALL_ACCESS));
+  // Relative due time, in units of 100 ns.
+  LARGE_INTEGER due{};
+  due.QuadPart = -std::chrono::duration_cast<std::chrono::nanoseconds>(kStopPollInterval).count() / 100;
+  if (!SetWaitableTimer(owner.get(), &due, static_cast<LONG>(kStopPollInterval.count()), nullptr, nullptr, FALSE)) {
+    return std::unexpected(diagnostics::systemError(GetLastError()));
+  }
+  return owner;
+}
+
+}  // namespace
+
+diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name) {
+  SERVICE_STATUS status{};
+  if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+    return std::unexpected(diagnostics::systemError(GetLastError()));
+  }
+  const milliseconds span = waitSpan(readStopTimeout());
+  const steady_clock::time_point deadline = deadlineAfter(steady_clock::now(), span);
+  DWORD state = status.dwCurrentState;
+  if (state == SERVICE_STOPPED) return {};
+
+  auto timer = startPollTimer();
+  if (!timer) return std::unexpected(timer.error());
+  while (state != SERVICE_STOPPED) {
+    // A service still running at the deadline has not stopped: saying it did
+    // would leave the caller believing a running service is gone.
+    if (steady_clock::now() >= deadline) {
+      return std::unexpected(Error::foreign(
+          diagnostics::sprintf("service %s did not stop within %d ms", name, span.count())));
+    }
+    DWORD waited = WaitForSingleObject(timer->get(), millisecondsUntil(deadline));
+    if (waited == WAIT_TIMEOUT) continue;
+    if (waited != WAIT_OBJECT_0) return std::unexpected(diagnostics::systemError(GetLastError()));
+    if (steady_clock::now() >= deadline) continue;
+
+    SERVICE_STATUS_PROCESS current{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&current), sizeof(current),
+                              &needed)) {
+      return std::unexpected(diagnostics::systemError(GetLastError()));
+    }
+    state = current.dwCurrentState;
+  }
+  return {};
+}
+
+}  // namespace trellium::servicemanager

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace trellium::winapi {
+
+// Owns one Windows handle and closes it exactly once. Closing keeps the
+// thread's last-error value, so an error read after a failed call survives the
+// clean-up of the handles around it.
+template <typename Handle, auto Close, Handle Empty = Handle{}>
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(Handle handle) : handle_(handle) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, Empty)) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.handle_, Empty));
+    return *this;
+  }
+  ~UniqueHandle() { reset(); }
+
+  Handle get() const { return handle_; }
+  explicit operator bool() const { return handle_ != Empty; }
+
+  // For functions that fill in a handle through a pointer.
+  Handle* receive() {
+    reset();
+    return &handle_;
+  }
+
+  void reset(Handle handle = Empty) {
+    if (handle_ != Empty) {
+      DWORD lastError = GetLastError();
+      Close(handle_);
+      SetLastError(lastError);
+    }
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = Empty;
+};
+
+}  // namespace trellium::winapi

@@ -1,0 +1,255 @@
+"""Control mode as a user runs it: trellium.exe -service install, uninstall,
+start, stop and restart, against Wine's service manager and registry.
+
+Start, stop and restart act on whatever is registered as "gateway"; until
+trellium.exe runs as a service itself, the suite's test service stands in.
+"""
+import subprocess
+import time
+import unittest
+from contextlib import ExitStack
+
+import harness
+from harness import BIN, install_dir, reg, trellium, wine, wine_session, winpath
+
+SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\gateway"
+SERVICE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\gateway"
+CONTROL_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control"
+VALID_ACTIONS = r'Valid actions: \["start" "stop" "restart" "install" "uninstall"\]'
+DESCRIPTION = "This is service maps Vantage requests to M-Files."
+
+STOPPED, STOP_PENDING, RUNNING = 1, 3, 4
+
+# Wine's own texts for the system errors that the actions pass on.
+ALREADY_RUNNING = "Service already running."
+NOT_ACTIVE = "Service not active."
+DOES_NOT_EXIST = "Service does not exist."
+CANNOT_ACCEPT = "Service cannot accept control message."
+FILE_NOT_FOUND = "File not found."
+
+
+def query(*args):
+    """service_query.exe: (status, {key: value}) from its "key: value" lines."""
+    result = wine(BIN / "service_query.exe", *args)
+    lines = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
+    return result.returncode, dict(line.split(": ", 1) for line in lines if ": " in line)
+
+
+def state():
+    status, fields = query("status", "gateway")
+    return int(fields["state"]) if status == 0 else None
+
+
+def pid():
+    return int(query("status", "gateway")[1]["pid"])
+
+
+def await_state(expected, seconds=30):
+    """Waits for the service to reach a state (None: to be gone). Only for
+    setting a test up; how fast it happens is not judged."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if state() == expected:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def source_values():
+    """The event-log source key's values as (name, type, data), or None."""
+    status, out = reg("query", SOURCE_KEY)
+    if status != 0:
+        return None
+    return [tuple(line.split(None, 2)) for line in out.splitlines() if line.startswith("    ")]
+
+
+def register_test_service(*arguments):
+    command = " ".join([f'"{winpath(BIN / "test_service.exe")}"', *arguments])
+    result = wine("sc", "create", "gateway", "binPath=", command)
+    assert result.returncode == 0, result.stdout
+
+
+class ControlModeTest(unittest.TestCase):
+    """Each test starts with no "gateway" service, no source key and no stop
+    timeout, in a running Wine."""
+
+    def setUp(self):
+        stack = ExitStack()
+        self.addCleanup(stack.close)
+        stack.enter_context(wine_session())
+        # Whichever program first reaches a new Wine's service manager starts
+        # it, and the manager's processes keep that program's output pipes
+        # open: the first one here has none, or reading its output would hang.
+        subprocess.run(["wine", str(BIN / "service_query.exe"), "status", "gateway"], env=harness.BASE_ENV,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.remove_gateway()
+        reg("delete", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/f")
+        self.addCleanup(self.remove_gateway)
+
+    def remove_gateway(self):
+        if state() is not None:
+            query("control", "gateway", "1")
+            wine("sc", "delete", "gateway")
+            self.assertTrue(await_state(None), "gateway is still registered")
+        reg("delete", SOURCE_KEY, "/f")
+
+    def assert_silent_success(self, action, folder, exe=None):
+        """Runs the action with the folder's trellium.exe (or `exe`) from the
+        folder, as an administrator would there."""
+        status, out, err = trellium("-service", action, cwd=folder, exe=exe or folder / "trellium.exe")
+        self.assertEqual((status, out, err), (0, "", ""), f"-service {action}")
+
+    def assert_fails(self, action, message, folder):
+        """The action ends with status 1 after the list of valid actions and
+        the error, on the console logger's lines."""
+        status, out, err = trellium("-service", action, cwd=folder, exe=folder / "trellium.exe")
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")
+        lines = err.replace("\r\n", "\n").splitlines()
+        self.assertEqual(len(lines), 2, err)
+        self.assertRegex(lines[0], r"^I: \d\d:\d\d:\d\d " + VALID_ACTIONS + "$")
+        self.assertRegex(lines[1], r"^E: \d\d:\d\d:\d\d ")
+        self.assertEqual(lines[1][len("E: 00:00:00 "):], message)
+
+
+class InstallTest(ControlModeTest):
+    def test_install_from_directory_with_spaces(self):
+        with install_dir(name="gateway host") as folder:
+            self.assert_silent_success("install", folder)
+
+            status, config = query("config", "gateway")
+            self.assertEqual(status, 0, config)
+            program, directory = winpath(folder / "trellium.exe"), winpath(folder)
+            self.assertEqual(config, {
+                "type": "16",
+                "start": "2",
+                "error control": "0",
+                "binary": f'"{program}" -workdir "{directory}"',
+                "group": "",
+                "dependencies": "",
+                "account": "LocalSystem",
+                "display": "Gateway",
+                "description": DESCRIPTION,
+            })
+            self.assertEqual(source_values(), [
+                ("CustomSource", "REG_DWORD", "0x1"),
+                ("EventMessageFile", "REG_EXPAND_SZ", r"%SystemRoot%\System32\EventCreate.exe"),
+                ("TypesSupported", "REG_DWORD", "0x7"),
+            ])
+            self.assertEqual(state(), STOPPED, "installing must not start the service")
+
+    def test_install_from_directory_without_spaces(self):
+        with install_dir(name="gw") as folder:
+            self.assertNotIn(" ", str(folder))
+            self.assert_silent_success("install", folder)
+            binary = query("config", "gateway")[1]["binary"]
+            self.assertEqual(binary, f"{winpath(folder / 'trellium.exe')} -workdir {winpath(folder)}")
+
+    def test_program_path_longer_than_the_first_buffer(self):
+        with install_dir(name="gw") as folder:
+            deep = folder
+            while len(winpath(deep)) < 1100:
+                deep = deep / ("d" * 100)
+            deep.mkdir(parents=True)
+            (folder / "trellium.exe").rename(deep / "trellium.exe")
+            (folder / "libtolvane.dll").rename(deep / "libtolvane.dll")
+            self.assert_silent_success("install", folder, exe=deep / "trellium.exe")
+            binary = query("config", "gateway")[1]["binary"]
+            self.assertEqual(binary, f"{winpath(deep / 'trellium.exe')} -workdir {winpath(folder)}")
+
+    def test_install_twice_changes_nothing(self):
+        with install_dir() as folder, install_dir(name="other") as other:
+            self.assert_silent_success("install", folder)
+            before = query("config", "gateway")
+            self.assert_fails("install", "Failed to install Gateway: service gateway already exists", other)
+            self.assertEqual(query("config", "gateway"), before)
+
+    def test_install_keeps_a_source_key_left_behind(self):
+        reg("add", SOURCE_KEY, "/v", "CustomSource", "/t", "REG_DWORD", "/d", "5", "/f")
+        with install_dir() as folder:
+            self.assert_silent_success("install", folder)
+        self.assertEqual(state(), STOPPED)
+        self.assertEqual(source_values(), [("CustomSource", "REG_DWORD", "0x5")])
+
+    def test_action_names_match_exactly(self):
+        with install_dir() as folder:
+            for action in ["Install", "install ", "INSTALL", "inst"]:
+                with self.subTest(action=action):
+                    self.assert_fails(action, f"Failed to {action} Gateway: Unknown action {action}", folder)
+                    self.assertIsNone(state())
+                    self.assertIsNone(source_values())
+
+
+class UninstallTest(ControlModeTest):
+    def test_uninstall_removes_everything_once(self):
+        with install_dir() as folder:
+            self.assert_silent_success("install", folder)
+            self.assert_silent_success("uninstall", folder)
+            self.assertTrue(await_state(None))
+            self.assertIsNone(source_values())
+            self.assertNotEqual(reg("query", SERVICE_KEY)[0], 0)
+            self.assert_fails("uninstall", "Failed to uninstall Gateway: service gateway is not installed",
+                              folder)
+
+    def test_uninstall_without_source_key(self):
+        with install_dir() as folder:
+            self.assert_silent_success("install", folder)
+            reg("delete", SOURCE_KEY, "/f")
+            self.assert_fails("uninstall",
+                              "Failed to uninstall Gateway: RemoveEventLogSource() failed: " + FILE_NOT_FOUND, folder)
+            self.assertTrue(await_state(None), "the service stays marked for deletion")
+
+    def test_uninstall_leaves_a_running_service_running(self):
+        register_test_service()
+        # The source that an install would have made, so the uninstall succeeds.
+        reg("add", SOURCE_KEY, "/v", "CustomSource", "/t", "REG_DWORD", "/d", "1", "/f")
+        with install_dir() as folder:
+            self.assert_silent_success("start", folder)
+            self.assertTrue(await_state(RUNNING))
+            self.assert_silent_success("uninstall", folder)
+            self.assertEqual(state(), RUNNING)
+            self.assert_silent_success("stop", folder)
+            self.assertTrue(await_state(None), "a stopped service marked for deletion goes")
+
+
+class StartStopTest(ControlModeTest):
+    def test_start_stop_restart(self):
+        register_test_service()
+        with install_dir() as folder:
+            self.assert_silent_success("start", folder)
+            self.assertTrue(await_state(RUNNING))
+            self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
+
+            first = pid()
+            self.assert_silent_success("restart", folder)
+            self.assertTrue(await_state(RUNNING))
+            self.assertNotEqual(pid(), first)
+
+            self.assert_silent_success("stop", folder)
+            self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
+            for action in ["stop", "restart"]:
+                with self.subTest(action=action):
+                    self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
+                    self.assertEqual(state(), STOPPED)
+
+    def test_start_of_a_missing_service(self):
+        with install_dir() as folder:
+            self.assert_fails("start", "Failed to start Gateway: " + DOES_NOT_EXIST, folder)
+
+    def test_service_that_never_stops(self):
+        register_test_service("ignore-stop", "trellium-e2e-never-released")
+        reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
+        with install_dir() as folder:
+            self.assert_silent_success("start", folder)
+            self.assertTrue(await_state(RUNNING))
+            first = pid()
+            self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
+            self.assertEqual(state(), STOP_PENDING)
+            self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
+            self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
+        # Only ending Wine ends this service; the clean-up then finds it stopped.
+        harness.shutdown_wine()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,177 @@
+"""trellium.exe as the Windows service "gateway", and its console run modes,
+with the stand-in engine driven through tolvane-stand-in.txt."""
+import re
+import time
+import unittest
+from contextlib import contextmanager
+
+from harness import BIN, event_entries, install_dir, trellium, wine, wine_session, winpath
+
+INFORMATION = 4
+CONSOLE_TIME = r"\d\d:\d\d:\d\d"
+
+
+def sc_query():
+    """State, Win32 exit code and service exit code of "gateway", or None."""
+    out = wine("sc", "query", "gateway").stdout.decode("utf-8", "replace")
+    fields = dict(re.findall(r"^\s*(STATE|WIN32_EXIT_CODE|SERVICE_EXIT_CODE)\s*:\s*(\d+)", out, re.M))
+    if "STATE" not in fields:
+        return None
+    return int(fields["STATE"]), int(fields["WIN32_EXIT_CODE"]), int(fields["SERVICE_EXIT_CODE"])
+
+
+def await_state(state, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        current = sc_query()
+        if current and current[0] == state:
+            return current
+        time.sleep(0.1)
+    raise AssertionError(f"service never reached state {state}; last {sc_query()}")
+
+
+def control(code):
+    return wine(BIN / "service_query.exe", "control", "gateway", code).stdout.decode()
+
+
+def journal(folder):
+    path = folder / "tolvane-stand-in.log"
+    return path.read_text().splitlines() if path.exists() else []
+
+
+def journal_calls(lines):
+    """(call, thread id, directory) for each enter line of the journal."""
+    calls = []
+    for line in lines:
+        if m := re.match(r"(start|stop)-enter pid=\d+ tid=(\d+) cwd=(.*)$", line):
+            calls.append((m.group(1), m.group(2), m.group(3)))
+    return calls
+
+
+def gateway_events(session):
+    return [(e.type, e.event_id, e.message) for e in event_entries(session.trace())]
+
+
+def info(message):
+    return (INFORMATION, 1, message)
+
+
+def action(folder, word):
+    """`trellium.exe -service WORD` run from the install folder's own copy."""
+    return trellium("-service", word, cwd=folder, exe=folder / "trellium.exe")
+
+
+@contextmanager
+def installed(folder):
+    """The service registered from `folder` for the time of the block."""
+    assert action(folder, "install") == (0, "", "")
+    try:
+        yield
+    finally:
+        if (sc_query() or (1,))[0] != 1:
+            action(folder, "stop")
+        action(folder, "uninstall")
+
+
+class ServiceLife(unittest.TestCase):
+    def setUp(self):
+        trellium("-service", "uninstall")  # a registration left by an earlier, failed run
+    def run_service(self, folder, until_stopped=True, stop=True):
+        """Starts the installed service and, when asked, stops it."""
+        self.assertEqual(action(folder, "start"), (0, "", ""))
+        if stop:
+            await_state(4)
+            self.assertEqual(action(folder, "stop"), (0, "", ""))
+        if until_stopped:
+            return await_state(1)
+        return None
+
+    def test_start_and_stop(self):
+        with install_dir("gw dir", files={"tolvane-stand-in.txt": "start=block\n"}) as folder, \
+                wine_session(trace_events=True) as session, installed(folder):
+            self.assertEqual(self.run_service(folder), (1, 0, 0))
+            self.assertEqual(gateway_events(session),
+                             [info("Running under service manager."), info("I'm Stopping!"), info("Stopped!")])
+            calls = journal_calls(journal(folder))
+            self.assertEqual([c[0] for c in calls], ["start", "stop"])
+            self.assertNotEqual(calls[0][1], calls[1][1], "Start and Stop ran on one thread")
+            self.assertEqual({c[2] for c in calls}, {winpath(folder)})
+
+    def test_engine_ending_by_itself_stops_the_service(self):
+        for result, failed in (("1", True), ("2", False), ("-1", False)):
+            with self.subTest(result=result), \
+                    install_dir(files={"tolvane-stand-in.txt": f"start_result={result}\n"}) as folder, \
+                    wine_session(trace_events=True) as session, installed(folder):
+                # start=return without delay: the engine is done before the
+                # service reports running, and the service must stop all the same.
+                self.assertEqual(self.run_service(folder, stop=False), (1, 0, 0))
+                expected = [info("Running under service manager.")]
+                expected += [info("Failed to start app")] if failed else []
+                expected += [info("I'm Stopping!"), info("Stopped!")]
+                self.assertEqual(gateway_events(session), expected)
+                lines = journal(folder)
+                self.assertEqual([line.split()[0] for line in lines],
+                                 ["start-enter", "start-return", "stop-enter", "stop-return"])
+                self.assertEqual(lines[1], f"start-return result={result}")
+
+    def test_controls_while_running(self):
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder, \
+                wine_session(trace_events=True) as session, installed(folder):
+            self.run_service(folder, until_stopped=False, stop=False)
+            await_state(4)
+            self.assertIn("state: 4", control(200))  # a user control: taken and ignored
+            self.assertIn("state: 4", control(4))    # interrogate: the status again
+            self.assertEqual(sc_query(), (4, 0, 0))
+            self.assertEqual(action(folder, "stop"), (0, "", ""))
+            await_state(1)
+            self.assertEqual([c[0] for c in journal_calls(journal(folder))], ["start", "stop"])
+            self.assertEqual(len(gateway_events(session)), 3)
+
+    def test_stop_right_after_running(self):
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\nstart_delay_ms=0\n"}) as folder, \
+                wine_session(), installed(folder):
+            self.assertEqual(self.run_service(folder), (1, 0, 0))
+            self.assertEqual([c[0] for c in journal_calls(journal(folder))].count("stop"), 1)
+
+
+class ConsoleModes(unittest.TestCase):
+    def test_foreground_run(self):
+        for result in ("0", "1", "-1", "2"):
+            with self.subTest(result=result), \
+                    install_dir(files={"tolvane-stand-in.txt": f"start_result={result}\n"}) as folder:
+                status, out, err = trellium("-debug", cwd=folder)
+                self.assertEqual((status, out), (0, ""))
+                if result == "1":
+                    self.assertRegex(err, rf"^I: {CONSOLE_TIME} Failed to start app\n$")
+                else:
+                    self.assertEqual(err, "")
+                calls = journal_calls(journal(folder))
+                self.assertEqual([c[0] for c in calls], ["start"])
+
+    def test_unknown_action(self):
+        with install_dir() as folder:
+            status, out, err = trellium("-service", "Install", "-debug", cwd=folder)
+            self.assertEqual((status, out), (1, ""))
+            self.assertRegex(err, rf'^I: {CONSOLE_TIME} Valid actions: \["start" "stop" "restart" "install" '
+                                  rf'"uninstall"\]\nE: {CONSOLE_TIME} Failed to Install Gateway: Unknown action '
+                                  rf'Install\n$')
+            self.assertEqual(journal(folder), [])
+
+    def test_no_options_does_nothing(self):
+        with install_dir() as folder:
+            self.assertEqual(trellium(cwd=folder), (0, "", ""))
+            self.assertEqual(journal(folder), [])
+
+    def test_configuration_error_is_one_fatal_report(self):
+        with install_dir(files={"config.json": "{\"debug\": yes}"}) as folder:
+            status, out, err = trellium("-debug", cwd=folder)
+            self.assertEqual((status, out), (1, ""))
+            self.assertRegex(err, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d While parsing config: ")
+            self.assertEqual(err.count("unable to load configs"), 1)
+            self.assertIn("trellium::config::loadConfig", err)
+            self.assertIn("trellium::injector::InitializeTrelliumApp", err)
+            self.assertEqual(journal(folder), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,76 @@
+#include "servicemanager/error_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "recording_stream.h"
+#include "servicemanager/error_drain.h"
+
+namespace trellium::servicemanager {
+namespace {
+
+using diagnostics::Error;
+
+Error numbered(int n) { return Error::foreign("error " + std::to_string(n)); }
+
+// Waits until a writer waits for room in the queue, or has finished (`done`).
+void awaitBlockedOrDone(const ErrorQueue& queue, const std::atomic<bool>& done) {
+  while (queue.waitingWriters() == 0 && !done) std::this_thread::yield();
+}
+
+TEST(ErrorQueue, TakesInTheOrderPut) {
+  ErrorQueue queue;
+  for (int n = 1; n <= 5; ++n) queue.put(numbered(n));
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(queue.take().plainText(), numbered(n).plainText());
+}
+
+TEST(ErrorQueue, SixthPutWaitsForATake) {
+  ErrorQueue queue;
+  for (int n = 1; n <= 5; ++n) queue.put(numbered(n));
+  std::atomic<bool> sixthDone = false;
+  std::jthread writer([&] {
+    queue.put(numbered(6));
+    sixthDone = true;
+  });
+  awaitBlockedOrDone(queue, sixthDone);
+  ASSERT_FALSE(sixthDone) << "the sixth put did not wait for room";
+  EXPECT_EQ(queue.take().plainText(), "error 1");
+  writer.join();
+  EXPECT_EQ(queue.waitingWriters(), 0u);
+  for (int n = 2; n <= 6; ++n) EXPECT_EQ(queue.take().plainText(), numbered(n).plainText());
+}
+
+TEST(ErrorQueue, TakeWaitsForAPut) {
+  ErrorQueue queue;
+  std::string taken;
+  std::thread reader([&] { taken = queue.take().plainText(); });
+  queue.put(numbered(1));
+  reader.join();
+  EXPECT_EQ(taken, "error 1");
+}
+
+TEST(ErrorDrain, PrintsThePlainTextAsOneRecord) {
+  testing::RecordingStream out;
+  diagnostics::LineLogger log(out, "", true, true, testing::fixedTime);
+  ErrorQueue queue;
+  queue.put(diagnostics::wrapMessage(diagnostics::addStack(Error::foreign("disk full")), "unable to write"));
+  printNextError(queue, log);
+  EXPECT_EQ(out.writes(), std::vector<std::string>{"2025/02/03 07:09:05 unable to write: disk full\n"});
+}
+
+TEST(ErrorDrain, DropsAnEmptyError) {
+  testing::RecordingStream out;
+  diagnostics::LineLogger log(out, "", true, true, testing::fixedTime);
+  ErrorQueue queue;
+  queue.put(Error());
+  queue.put(numbered(2));
+  printNextError(queue, log);
+  EXPECT_TRUE(out.writes().empty());
+  printNextError(queue, log);
+  EXPECT_EQ(out.writes(), std::vector<std::string>{"2025/02/03 07:09:05 error 2\n"});
+}
+
+}  // namespace
+}  // namespace trellium::servicemanager
