@@ -36,6 +36,10 @@ def winpath(path) -> str:
     return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
 
+# Wine's own complaint when a process ends while another of its threads is
+# inside a server call; it is Wine's line, not the program's.
+_WINE_NOISE = re.compile(r"^wine client error:\d+: [^\n]*\n", re.M)
+
 _holder = None
 
 
@@ -86,7 +90,7 @@ def trellium(*args, cwd=None, env=None, timeout=120, exe=EXE):
     """Runs trellium.exe; returns (exit status, stdout text, stderr text)."""
     result = wine(exe, *args, cwd=cwd, env=env, timeout=timeout)
     return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace"))
+            _WINE_NOISE.sub("", result.stderr.decode("utf-8", "replace")))
 
 
 def reg(*args):
