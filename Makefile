@@ -1,5 +1,5 @@
 # One entry point. Each target first installs what is missing (tools/setup.sh).
-# make run [ARGS=...]   run trellium.exe under Wine
+# make run              the service demo under Wine; make run ARGS=... runs trellium.exe with ARGS
 # make test             every test: native (sanitizers), Windows unit, end-to-end,
 #                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness)
 # make build            both builds
@@ -29,7 +29,7 @@ build-native: setup
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 run: build-win
-	@bash tools/run.sh $(ARGS)
+	@if [ -n "$(ARGS)" ]; then bash tools/run.sh $(ARGS); else bash tools/demo.sh; fi
 
 test: build
 	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
