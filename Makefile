@@ -4,16 +4,19 @@
 #                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness)
 # make build            both builds
 # make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
+# make fuzz-long        each fuzz harness for 10 minutes, as many at a time as there are cores
 
 ARGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 20
+FUZZ_LONG_SECONDS ?= 600
+FUZZ_PARALLEL ?= 1
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
 FUZZ := build/fuzz
 
-.PHONY: setup build build-win build-native run test test-native test-win fuzz clean
+.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long clean
 
 setup:
 	@bash tools/setup.sh
@@ -39,7 +42,10 @@ test: build
 fuzz: setup
 	@cmake -S . -B $(FUZZ) -G Ninja -DTRELLIUM_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
 	@cmake --build $(FUZZ) -j $(JOBS)
-	@bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+	@bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
+fuzz-long:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_PARALLEL=$(JOBS)
 
 clean:
 	rm -rf $(WIN) $(NATIVE) $(FUZZ)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer harness of a build for a bounded time.
-#   tools/fuzz.sh BUILD_DIR SECONDS
+#   tools/fuzz.sh BUILD_DIR SECONDS [PARALLEL]
+# PARALLEL harnesses run at a time (default 1), each for SECONDS.
 # Each harness NAME_reader_fuzzer (or NAME_fuzzer) starts from a scratch copy of
 # tests/fuzz/corpus/NAME/, so a run never changes the kept seeds. A crash, a
 # sanitizer report, a leak, an escaped exception or an input slower than 10 s
@@ -8,13 +9,14 @@
 # belongs in the corpus folder once fixed.
 set -euo pipefail
 
-if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: $0 BUILD_DIR SECONDS" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[0-9]+$ ]] || ! [[ ${3:-1} =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 BUILD_DIR SECONDS [PARALLEL]" >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
+parallel=${3:-1}
 
 shopt -s nullglob
 fuzzers=("$build"/*_fuzzer)
@@ -28,8 +30,10 @@ trap 'rm -rf "$scratch"' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
-failed=0
-for fuzzer in "${fuzzers[@]}"; do
+# One harness from a scratch copy of its kept seeds; its summary line names
+# executions and the coverage (edges) reached.
+run_harness() {
+  local fuzzer=$1 name format corpus log
   name=$(basename "$fuzzer")
   format=${name%_fuzzer}
   format=${format%_reader}
@@ -41,12 +45,29 @@ for fuzzer in "${fuzzers[@]}"; do
   log="$build/$name.log"
   if "$fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1; then
+    local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz: $name: ${runs:-?} executions in ${seconds} s, no failure"
+    cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2 || true)
+    echo "fuzz: $name: ${runs:-?} executions, ${cov:-?} edges covered in ${seconds} s, no failure"
   else
     echo "fuzz: $name FAILED (log: $log)" >&2
     tail -n 40 "$log" >&2
-    failed=1
+    return 1
   fi
+}
+
+failed=0
+running=0
+for fuzzer in "${fuzzers[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_harness "$fuzzer" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 exit $failed

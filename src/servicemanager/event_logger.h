@@ -5,7 +5,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "servicemanager/error_queue.h"
@@ -31,12 +30,10 @@ inline constexpr DWORD kInformationEventId = 1;
 inline constexpr DWORD kWarningEventId = 2;
 inline constexpr DWORD kErrorEventId = 3;
 
-// The message as an event's one insertion string: UTF-16, with each NUL
-// replaced by U+FFFD, since a NUL would end the string there.
-std::wstring eventText(std::string_view message);
-
-// Writes each entry as one event of the registered source. A failed write puts
-// the system's error on the error queue, waiting while the queue is full, and
+// Writes each entry as one event of the registered source, the message in
+// UTF-16 as its one insertion string. A NUL in the message would end that
+// string early, so each one is written as U+FFFD. A failed write puts the
+// system's error on the error queue, waiting while the queue is full, and
 // returns it too.
 class EventLogger final : public Logger {
  public:

@@ -21,10 +21,6 @@ EventKind eventKind(Severity severity) {
   return {EVENTLOG_ERROR_TYPE, kErrorEventId};
 }
 
-}  // namespace
-
-EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW, ReportEventW}; }
-
 std::wstring eventText(std::string_view message) {
   std::wstring text = winapi::toUtf16(message);
   for (wchar_t& unit : text) {
@@ -32,6 +28,10 @@ std::wstring eventText(std::string_view message) {
   }
   return text;
 }
+
+}  // namespace
+
+EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW, ReportEventW}; }
 
 EventLogger::EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
     : source_(std::move(source)), errors_(std::move(errors)), calls_(std::move(calls)) {}

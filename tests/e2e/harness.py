@@ -57,6 +57,8 @@ def _stop_holder(holder):
         holder.wait(timeout=30)
     except subprocess.TimeoutExpired:
         holder.kill()
+        holder.wait()
+    holder.stdout.close()
 
 
 def keep_wine_running():

@@ -1,15 +1,14 @@
 """Control mode as a user runs it: trellium.exe -service install, uninstall,
 start, stop and restart, against Wine's service manager and registry.
 
-Start, stop and restart act on whatever is registered as "gateway"; until
-trellium.exe runs as a service itself, the suite's test service stands in.
+Start, stop and restart act on whatever is registered as "gateway": the
+suite's test service shows how they treat any service, and trellium.exe
+installed with the stand-in engine shows them on the program itself.
 """
-import subprocess
 import time
 import unittest
 from contextlib import ExitStack
 
-import harness
 from harness import BIN, install_dir, reg, trellium, wine, wine_session, winpath
 
 SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\gateway"
@@ -77,11 +76,6 @@ class ControlModeTest(unittest.TestCase):
         stack = ExitStack()
         self.addCleanup(stack.close)
         stack.enter_context(wine_session())
-        # Whichever program first reaches a new Wine's service manager starts
-        # it, and the manager's processes keep that program's output pipes
-        # open: the first one here has none, or reading its output would hang.
-        subprocess.run(["wine", str(BIN / "service_query.exe"), "status", "gateway"], env=harness.BASE_ENV,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         self.remove_gateway()
         reg("delete", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/f")
         self.addCleanup(self.remove_gateway)
@@ -247,8 +241,46 @@ class StartStopTest(ControlModeTest):
             self.assertEqual(state(), STOP_PENDING)
             self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
             self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
-        # Only ending Wine ends this service; the clean-up then finds it stopped.
-        harness.shutdown_wine()
+        # Only ending its process ends this service; then the clean-up can remove it.
+        wine("taskkill", "/F", "/PID", first)
+
+
+class OwnServiceTest(ControlModeTest):
+    """The actions on trellium.exe itself, installed with the stand-in engine."""
+
+    def test_start_stop_restart(self):
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder:
+            self.assert_silent_success("install", folder)
+            self.assert_silent_success("start", folder)
+            self.assertTrue(await_state(RUNNING))
+            self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
+
+            first = pid()
+            self.assert_silent_success("restart", folder)
+            self.assertTrue(await_state(RUNNING))
+            self.assertNotEqual(pid(), first)
+
+            self.assert_silent_success("stop", folder)
+            self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
+            for action in ["stop", "restart"]:
+                with self.subTest(action=action):
+                    self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
+                    self.assertEqual(state(), STOPPED)
+            journal = (folder / "tolvane-stand-in.log").read_text().split()
+            self.assertEqual((journal.count("start-enter"), journal.count("stop-enter")), (2, 2))
+
+    def test_engine_that_never_stops(self):
+        reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\nstop=hang\n"}) as folder:
+            self.assert_silent_success("install", folder)
+            self.assert_silent_success("start", folder)
+            self.assertTrue(await_state(RUNNING))
+            first = pid()
+            self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
+            self.assertEqual(state(), STOP_PENDING)
+            self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
+            self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
+            wine("taskkill", "/F", "/PID", first)
 
 
 if __name__ == "__main__":

@@ -1,13 +1,15 @@
 """trellium.exe as the Windows service "gateway", and its console run modes,
 with the stand-in engine driven through tolvane-stand-in.txt."""
 import re
+import subprocess
 import time
 import unittest
 from contextlib import contextmanager
 
-from harness import BIN, event_entries, install_dir, trellium, wine, wine_session, winpath
+from harness import BIN, PREFIX, event_entries, install_dir, trellium, wine, wine_session, winpath
 
 INFORMATION = 4
+ERROR = 1
 CONSOLE_TIME = r"\d\d:\d\d:\d\d"
 
 
@@ -132,6 +134,43 @@ class ServiceLife(unittest.TestCase):
                 wine_session(), installed(folder):
             self.assertEqual(self.run_service(folder), (1, 0, 0))
             self.assertEqual([c[0] for c in journal_calls(journal(folder))].count("stop"), 1)
+
+    def test_work_directory_that_cannot_be_entered(self):
+        # Registered without -workdir, the service reads its configuration in
+        # the directory Wine's service manager starts it in (Windows would use
+        # system32); the work directory named there does not exist.
+        service_directory = PREFIX / "drive_c" / "windows"
+        config = service_directory / "config.json"
+        config.write_text('{"workdir": "C:\\\\no\\\\such\\\\trellium-workdir"}')
+        self.addCleanup(config.unlink)
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder, \
+                wine_session(trace_events=True) as session:
+            program = winpath(folder / "trellium.exe")
+            self.assertEqual(wine("sc", "create", "gateway", "binPath=", program).returncode, 0)
+            try:
+                self.assertEqual(action(folder, "start"), (0, "", ""))
+                self.assertTrue(await_process_end(program), "the service process is still running")
+            finally:
+                wine("sc", "delete", "gateway")
+            events = gateway_events(session)
+            self.assertEqual(events[0], info("Running under service manager."))
+            self.assertEqual(len(events), 2, events)
+            self.assertEqual(events[1][:2], (ERROR, 3))
+            self.assertRegex(events[1][2], r"^chdir C:\\no\\such\\trellium-workdir: ")
+            self.assertFalse((service_directory / "tolvane-stand-in.log").exists(), "the engine was called")
+            self.assertEqual(journal(folder), [])
+
+
+def await_process_end(program, seconds=30):
+    """Waits until no process runs `program`. Wine's service manager does not
+    notice a service process that ends, so the process list is asked."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        running = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True).stdout
+        if program not in running:
+            return True
+        time.sleep(0.1)
+    return False
 
 
 class ConsoleModes(unittest.TestCase):
