@@ -207,24 +207,49 @@ class UninstallTest(ControlModeTest):
 
 
 class StartStopTest(ControlModeTest):
+    """The actions on the suite's test service, and on trellium.exe itself
+    installed with the stand-in engine: both must behave alike."""
+
+    def check_start_stop_restart(self, folder):
+        self.assert_silent_success("start", folder)
+        self.assertTrue(await_state(RUNNING))
+        self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
+
+        first = pid()
+        self.assert_silent_success("restart", folder)
+        self.assertTrue(await_state(RUNNING))
+        self.assertNotEqual(pid(), first)
+
+        self.assert_silent_success("stop", folder)
+        self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
+        for action in ["stop", "restart"]:
+            with self.subTest(action=action):
+                self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
+                self.assertEqual(state(), STOPPED)
+
+    def check_stop_that_times_out(self, folder):
+        reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
+        self.assert_silent_success("start", folder)
+        self.assertTrue(await_state(RUNNING))
+        first = pid()
+        self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
+        self.assertEqual(state(), STOP_PENDING)
+        self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
+        self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
+        # Only ending its process ends this service; then the clean-up can remove it.
+        wine("taskkill", "/F", "/PID", first)
+
     def test_start_stop_restart(self):
         register_test_service()
         with install_dir() as folder:
-            self.assert_silent_success("start", folder)
-            self.assertTrue(await_state(RUNNING))
-            self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
+            self.check_start_stop_restart(folder)
 
-            first = pid()
-            self.assert_silent_success("restart", folder)
-            self.assertTrue(await_state(RUNNING))
-            self.assertNotEqual(pid(), first)
-
-            self.assert_silent_success("stop", folder)
-            self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
-            for action in ["stop", "restart"]:
-                with self.subTest(action=action):
-                    self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
-                    self.assertEqual(state(), STOPPED)
+    def test_start_stop_restart_of_trellium(self):
+        with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder:
+            self.assert_silent_success("install", folder)
+            self.check_start_stop_restart(folder)
+            journal = (folder / "tolvane-stand-in.log").read_text().split()
+            self.assertEqual((journal.count("start-enter"), journal.count("stop-enter")), (2, 2))
 
     def test_start_of_a_missing_service(self):
         with install_dir() as folder:
@@ -232,56 +257,13 @@ class StartStopTest(ControlModeTest):
 
     def test_service_that_never_stops(self):
         register_test_service("ignore-stop", "trellium-e2e-never-released")
-        reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
         with install_dir() as folder:
-            self.assert_silent_success("start", folder)
-            self.assertTrue(await_state(RUNNING))
-            first = pid()
-            self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
-            self.assertEqual(state(), STOP_PENDING)
-            self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
-            self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
-        # Only ending its process ends this service; then the clean-up can remove it.
-        wine("taskkill", "/F", "/PID", first)
+            self.check_stop_that_times_out(folder)
 
-
-class OwnServiceTest(ControlModeTest):
-    """The actions on trellium.exe itself, installed with the stand-in engine."""
-
-    def test_start_stop_restart(self):
-        with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder:
-            self.assert_silent_success("install", folder)
-            self.assert_silent_success("start", folder)
-            self.assertTrue(await_state(RUNNING))
-            self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
-
-            first = pid()
-            self.assert_silent_success("restart", folder)
-            self.assertTrue(await_state(RUNNING))
-            self.assertNotEqual(pid(), first)
-
-            self.assert_silent_success("stop", folder)
-            self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
-            for action in ["stop", "restart"]:
-                with self.subTest(action=action):
-                    self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
-                    self.assertEqual(state(), STOPPED)
-            journal = (folder / "tolvane-stand-in.log").read_text().split()
-            self.assertEqual((journal.count("start-enter"), journal.count("stop-enter")), (2, 2))
-
-    def test_engine_that_never_stops(self):
-        reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
+    def test_trellium_whose_engine_never_stops(self):
         with install_dir(files={"tolvane-stand-in.txt": "start=block\nstop=hang\n"}) as folder:
             self.assert_silent_success("install", folder)
-            self.assert_silent_success("start", folder)
-            self.assertTrue(await_state(RUNNING))
-            first = pid()
-            self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
-            self.assertEqual(state(), STOP_PENDING)
-            self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
-            self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
-            wine("taskkill", "/F", "/PID", first)
-
+            self.check_stop_that_times_out(folder)
 
 if __name__ == "__main__":
     unittest.main()
