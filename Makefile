@@ -5,18 +5,25 @@
 # make build            both builds
 # make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
 # make fuzz-long        each fuzz harness for 10 minutes, as many at a time as there are cores
+# make bench            start-up, control, service, memory and configuration-load figures
+#                       (BENCH_ROUNDS rounds each); prints a table, never fails on a number
+# make dist             the release zip in build/release/dist/, after its end-to-end test
 
 ARGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 20
 FUZZ_LONG_SECONDS ?= 600
 FUZZ_PARALLEL ?= 1
+BENCH_ROUNDS ?= 25
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
 FUZZ := build/fuzz
+BENCH_WIN := build/bench
+BENCH_NATIVE := build/bench-native
+DIST := build/release
 
-.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long clean
+.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long bench dist clean
 
 setup:
 	@bash tools/setup.sh
@@ -47,5 +54,21 @@ fuzz: setup
 fuzz-long:
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_PARALLEL=$(JOBS)
 
+# Measured as shipped: optimised, with the debug information that call stacks need.
+bench: setup
+	@cmake -S . -B $(BENCH_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIUM_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_WIN) -j $(JOBS) --target bench_programs
+	@cmake -S . -B $(BENCH_NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIUM_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_NATIVE) -j $(JOBS)
+	@python3 bench/run_bench.py $(BENCH_WIN) $(BENCH_NATIVE) --rounds $(BENCH_ROUNDS) --output $(BENCH_WIN)/results.md
+
+# Shipped optimised, with the DWARF that call stacks need; packed only once the
+# package's own end-to-end test has passed on this very build.
+dist: setup
+	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(DIST) -j $(JOBS) --target trellium
+	@cd $(DIST) && ctest --output-on-failure -R '^e2e\.dist$$'
+	@bash tools/dist.sh $(DIST)/bin $(DIST)/dist
+
 clean:
-	rm -rf $(WIN) $(NATIVE) $(FUZZ)
+	rm -rf $(WIN) $(NATIVE) $(FUZZ) $(BENCH_WIN) $(BENCH_NATIVE) $(DIST)

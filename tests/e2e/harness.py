@@ -38,7 +38,7 @@ def winpath(path) -> str:
 
 # Wine's own complaint when a process ends while another of its threads is
 # inside a server call; it is Wine's line, not the program's.
-_WINE_NOISE = re.compile(r"^wine client error:\d+: [^\n]*\n", re.M)
+_WINE_NOISE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*(\n|\Z)", re.M)
 
 _holder = None
 
@@ -217,3 +217,98 @@ def event_entries(trace):
     for thread in list(pending):
         finish(thread)
     return entries
+
+
+# The "gateway" service as tests that run many service lives see it.
+SERVICES_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services"
+EVENT_SOURCE_KEY = SERVICES_KEY + r"\EventLog\Application\gateway"
+STOP_TIMEOUT_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control"
+SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_STOP_PENDING, SERVICE_RUNNING = 1, 2, 3, 4
+
+ServiceStatus = namedtuple("ServiceStatus", "state pid")
+
+
+def service_status(name="gateway"):
+    """The service's state and process id, or None when it is not registered."""
+    result = wine(BIN / "service_query.exe", "status", name)
+    fields = dict(re.findall(r"^(state|pid): (\d+)", result.stdout.decode("utf-8", "replace"), re.M))
+    if result.returncode != 0 or len(fields) != 2:
+        return None
+    return ServiceStatus(int(fields["state"]), int(fields["pid"]))
+
+
+def await_service(condition, seconds=60, name="gateway"):
+    """Polls the service's status (None when not registered) until
+    `condition` holds and returns it. For waiting on an outcome only: how
+    fast it comes is not judged, so the limit is generous."""
+    deadline = time.monotonic() + seconds
+    while True:
+        status = service_status(name)
+        if condition(status):
+            return status
+        if time.monotonic() > deadline:
+            raise AssertionError(f"service {name} did not get there; last status {status}")
+        time.sleep(0.1)
+
+
+def stand_in_journal(folder):
+    """The lines of the stand-in engine's journal in `folder` so far."""
+    path = Path(folder) / "tolvane-stand-in.log"
+    return path.read_text().splitlines() if path.exists() else []
+
+
+def registration_snapshot():
+    """Everything an action could change in the registry and the service
+    database: the whole Services key (service entries and event-log sources)
+    and what the service manager says of "gateway"."""
+    return {
+        "services key": reg("query", SERVICES_KEY, "/s"),
+        "gateway config": wine(BIN / "service_query.exe", "config", "gateway").stdout,
+        "gateway status": wine(BIN / "service_query.exe", "status", "gateway").stdout,
+    }
+
+
+@contextmanager
+def stop_timeout(milliseconds):
+    """WaitToKillServiceTimeout set to `milliseconds` (REG_SZ) for the block,
+    then put back as it was."""
+    status, out = reg("query", STOP_TIMEOUT_KEY, "/v", "WaitToKillServiceTimeout")
+    before = re.search(r"WaitToKillServiceTimeout\s+(REG_\w+)\s+(.*)$", out, re.M) if status == 0 else None
+    reg("add", STOP_TIMEOUT_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", str(milliseconds), "/f")
+    try:
+        yield
+    finally:
+        if before:
+            reg("add", STOP_TIMEOUT_KEY, "/v", "WaitToKillServiceTimeout", "/t", before.group(1),
+                "/d", before.group(2), "/f")
+        else:
+            reg("delete", STOP_TIMEOUT_KEY, "/v", "WaitToKillServiceTimeout", "/f")
+
+
+def remove_gateway():
+    """Removes whatever "gateway" a test left: a running service is stopped,
+    one that does not stop is killed, then the registration and the event-log
+    source are deleted. (A state other than stopped with no process is Wine's
+    record of a service it ended itself; there is nothing left to stop.)"""
+    status = service_status()
+    if status is not None:
+        if status.state != SERVICE_STOPPED and status.pid:
+            wine(BIN / "service_query.exe", "control", "gateway", "1")
+            try:
+                await_service(lambda s: s is None or s.state == SERVICE_STOPPED, seconds=10)
+            except AssertionError:
+                if (status := service_status()) and status.pid:
+                    wine("taskkill", "/F", "/PID", status.pid)
+        wine("sc", "delete", "gateway")
+        await_service(lambda s: s is None)
+    reg("delete", EVENT_SOURCE_KEY, "/f")
+
+
+def trellium_launched_by(launcher, *args, cwd=None, exe=EXE, timeout=120):
+    """trellium.exe started through a Linux command (`launcher`, a list), such
+    as one that takes privileges away; returns like trellium()."""
+    keep_wine_running()
+    result = subprocess.run([*launcher, "wine", str(exe), *map(str, args)], cwd=cwd, env=BASE_ENV,
+                            capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
+    return (result.returncode, result.stdout.decode("utf-8", "replace"),
+            _WINE_NOISE.sub("", result.stderr.decode("utf-8", "replace")))
