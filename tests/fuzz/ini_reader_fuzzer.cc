@@ -1,15 +1,11 @@
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <sstream>
-#include <string>
 
-#include "config/formats/format_reader.h"
+#include "reader_fuzz_check.h"
 
-// Any bytes must give a tree or a message that names the line.
+// Our own readers name the line of every error.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  const auto result = trellium::config::formats::readIni(in);
-  if (!result && !result.error().starts_with("line ")) std::abort();
+  using namespace trellium::config::formats;
+  fuzzing::checkReadAndUse(readIni, data, size, "line ");
   return 0;
 }

@@ -1,29 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
-
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readDotenv(in);
-}
-
-struct ReadCase {
-  std::string name;
-  std::string input;
-  Map expected;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+using namespace formats::testing;
 
 const std::vector<ReadCase> kReadCases = {
     {"Empty", "", {}},
@@ -50,22 +35,9 @@ const std::vector<ReadCase> kReadCases = {
 
 class DotenvReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(DotenvReadTest, GivesTree) {
-  const auto result = read(GetParam().input);
-  ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
-}
+TEST_P(DotenvReadTest, GivesTree) { expectTree(readDotenv, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, DotenvReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& row) { return row.param.name; });
-
-struct ErrorCase {
-  std::string name;
-  std::string input;
-  std::string message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Syntax, DotenvReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 const std::vector<ErrorCase> kErrorCases = {
     {"NoEquals", "FOO", "line 1, column 4: expected '=' after key, found the end of the line"},
@@ -84,14 +56,9 @@ const std::vector<ErrorCase> kErrorCases = {
 
 class DotenvErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(DotenvErrorTest, NamesLineAndColumn) {
-  const auto result = read(GetParam().input);
-  ASSERT_FALSE(result.has_value()) << showValue(*result);
-  EXPECT_EQ(result.error(), GetParam().message);
-}
+TEST_P(DotenvErrorTest, NamesLineAndColumn) { expectError(readDotenv, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, DotenvErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Syntax, DotenvErrorTest, ::testing::ValuesIn(kErrorCases), CaseName());
 
 }  // namespace
 }  // namespace trellium::config::formats

@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
+using namespace formats::testing;
 
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readHcl(in);
-}
-
-struct ReadCase {
-  std::string name;
-  std::string input;
-  Map expected;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+ReadResult read(const std::string& text) { return readText(readHcl, text); }
 
 const std::vector<ReadCase> kReadCases = {
     {"EmptyDocument", "", {}},
@@ -79,28 +66,15 @@ const std::vector<ReadCase> kReadCases = {
 
 class HclReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(HclReadTest, GivesTree) {
-  const auto result = read(GetParam().input);
-  ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
-}
+TEST_P(HclReadTest, GivesTree) { expectTree(readHcl, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, HclReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Syntax, HclReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 std::string repeat(std::string_view text, std::size_t times) {
   std::string repeated;
   for (std::size_t i = 0; i < times; ++i) repeated += text;
   return repeated;
 }
-
-struct ErrorCase {
-  std::string name;
-  std::string input;
-  std::string message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<ErrorCase> kErrorCases = {
     {"MissingValue", "a = ", "line 1, column 5: expected a value, found the end of the input"},
@@ -140,14 +114,9 @@ const std::vector<ErrorCase> kErrorCases = {
 
 class HclErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(HclErrorTest, NamesLineAndColumn) {
-  const auto result = read(GetParam().input);
-  ASSERT_FALSE(result.has_value()) << showValue(*result);
-  EXPECT_EQ(result.error(), GetParam().message);
-}
+TEST_P(HclErrorTest, NamesLineAndColumn) { expectError(readHcl, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, HclErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Syntax, HclErrorTest, ::testing::ValuesIn(kErrorCases), CaseName());
 
 // Nesting is bounded so that no file can exhaust the stack, whether it
 // nests values, blocks or block labels.

@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
+using namespace formats::testing;
 
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readIni(in);
-}
-
-struct ReadCase {
-  std::string name;
-  std::string input;
-  Map expected;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+ReadResult read(const std::string& text) { return readText(readIni, text); }
 
 const std::vector<ReadCase> kReadCases = {
     {"Empty", "", {}},
@@ -58,22 +45,9 @@ const std::vector<ReadCase> kReadCases = {
 
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(IniReadTest, GivesTree) {
-  const auto result = read(GetParam().input);
-  ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
-}
+TEST_P(IniReadTest, GivesTree) { expectTree(readIni, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, IniReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& row) { return row.param.name; });
-
-struct ErrorCase {
-  std::string name;
-  std::string input;
-  std::string message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Syntax, IniReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 const std::vector<ErrorCase> kErrorCases = {
     {"UnclosedHeader", "[s", "line 1, column 3: expected ']' to close the section header"},
@@ -88,33 +62,22 @@ const std::vector<ErrorCase> kErrorCases = {
 
 class IniErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(IniErrorTest, NamesLineAndColumn) {
-  const auto result = read(GetParam().input);
-  ASSERT_FALSE(result.has_value()) << showValue(*result);
-  EXPECT_EQ(result.error(), GetParam().message);
-}
+TEST_P(IniErrorTest, NamesLineAndColumn) { expectError(readIni, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, IniErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& row) { return row.param.name; });
-
-std::string dottedName(std::size_t levels) {
-  std::string name = "k";
-  for (std::size_t i = 1; i < levels; ++i) name += ".k";
-  return name;
-}
+INSTANTIATE_TEST_SUITE_P(Syntax, IniErrorTest, ::testing::ValuesIn(kErrorCases), CaseName());
 
 TEST(IniNestingTest, SectionAndKeyMayHaveUpToOneHundredLevelsTogether) {
-  EXPECT_TRUE(read("[" + dottedName(60) + "]\n" + dottedName(40) + " = v\n").has_value());
+  EXPECT_TRUE(read("[" + dottedKey(60) + "]\n" + dottedKey(40) + " = v\n").has_value());
 
-  const auto tooDeepKey = read("[" + dottedName(60) + "]\n" + dottedName(41) + " = v\n");
+  const auto tooDeepKey = read("[" + dottedKey(60) + "]\n" + dottedKey(41) + " = v\n");
   ASSERT_FALSE(tooDeepKey.has_value());
   EXPECT_EQ(tooDeepKey.error(), "line 2: section and key have more than 100 levels together");
 
-  const auto tooDeepSection = read("[" + dottedName(100) + "]\n");
+  const auto tooDeepSection = read("[" + dottedKey(100) + "]\n");
   ASSERT_FALSE(tooDeepSection.has_value());
   EXPECT_EQ(tooDeepSection.error(), "line 1: section and key have more than 100 levels together");
 
-  EXPECT_FALSE(read(dottedName(1'000'000) + " = v\n").has_value());
+  EXPECT_FALSE(read(dottedKey(1'000'000) + " = v\n").has_value());
 }
 
 }  // namespace

@@ -1,29 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
+using namespace formats::testing;
 
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readJavaProperties(in);
-}
-
-struct ReadCase {
-  std::string name;
-  std::string input;
-  Map expected;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+ReadResult read(const std::string& text) { return readText(readJavaProperties, text); }
 
 const std::vector<ReadCase> kReadCases = {
     {"Empty", "", {}},
@@ -57,22 +44,9 @@ const std::vector<ReadCase> kReadCases = {
 
 class JavaPropertiesReadTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(JavaPropertiesReadTest, GivesTree) {
-  const auto result = read(GetParam().input);
-  ASSERT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(showValue(*result), showValue(GetParam().expected));
-}
+TEST_P(JavaPropertiesReadTest, GivesTree) { expectTree(readJavaProperties, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& row) { return row.param.name; });
-
-struct ErrorCase {
-  std::string name;
-  std::string input;
-  std::string message;
-};
-
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesReadTest, ::testing::ValuesIn(kReadCases), CaseName());
 
 const std::vector<ErrorCase> kErrorCases = {
     {"ShortUnicodeEscape", "a=\\u12", "line 1, column 3: malformed \\uXXXX escape"},
@@ -86,27 +60,16 @@ const std::vector<ErrorCase> kErrorCases = {
 
 class JavaPropertiesErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(JavaPropertiesErrorTest, NamesLineAndColumn) {
-  const auto result = read(GetParam().input);
-  ASSERT_FALSE(result.has_value()) << showValue(*result);
-  EXPECT_EQ(result.error(), GetParam().message);
-}
+TEST_P(JavaPropertiesErrorTest, NamesLineAndColumn) { expectError(readJavaProperties, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& row) { return row.param.name; });
-
-std::string keyWithLevels(std::size_t levels) {
-  std::string key = "k";
-  for (std::size_t i = 1; i < levels; ++i) key += ".k";
-  return key;
-}
+INSTANTIATE_TEST_SUITE_P(Syntax, JavaPropertiesErrorTest, ::testing::ValuesIn(kErrorCases), CaseName());
 
 TEST(JavaPropertiesNestingTest, KeysMayHaveUpToOneHundredLevels) {
-  EXPECT_TRUE(read(keyWithLevels(100) + "=v").has_value());
-  const auto result = read("a=1\n" + keyWithLevels(101) + "=v");
+  EXPECT_TRUE(read(dottedKey(100) + "=v").has_value());
+  const auto result = read("a=1\n" + dottedKey(101) + "=v");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "line 2: key has more than 100 levels");
-  EXPECT_FALSE(read(keyWithLevels(1'000'000) + "=v").has_value());
+  EXPECT_FALSE(read(dottedKey(1'000'000) + "=v").has_value());
 }
 
 }  // namespace

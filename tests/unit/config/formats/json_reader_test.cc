@@ -1,31 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
-
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readJson(in);
-}
+using namespace formats::testing;
 
 std::string nested(int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); }
 
 TEST(JsonReader, GivesTree) {
-  struct Case {
-    std::string name;
-    std::string input;
-    Map expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {"empty object", "{}", {}},
       {"every kind", R"({"s": "x", "b": true, "n": null, "l": [1, "2", false], "m": {"Inner": {"k": "v"}}})",
        {{"s", "x"},
@@ -39,26 +27,16 @@ TEST(JsonReader, GivesTree) {
       {"keys kept as written", R"({"Debug": "TRUE", "a.b": 1})", {{"Debug", "TRUE"}, {"a.b", 1.0}}},
       {"escapes and unicode", R"({"t": "a\"b\\c\n\u00e9\ud83d\ude00"})", {{"t", "a\"b\\c\n\xC3\xA9\xF0\x9F\x98\x80"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(showValue(*result), showValue(c.expected));
-  }
+  expectEachTree(readJson, cases);
 }
 
 TEST(JsonReader, ReadsAHundredLevels) {
-  auto result = read("{\"a\": " + nested(99) + "}");
+  auto result = readText(readJson, "{\"a\": " + nested(99) + "}");
   EXPECT_TRUE(result.has_value()) << result.error();
 }
 
 TEST(JsonReader, ReportsWhereItFails) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string messageStart;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ErrorCase> cases = {
       {"bad literal on line 2", "{\n  \"debug\": tru\n}",
        "line 2, column 15: syntax error while parsing value - invalid literal"},
       {"missing value", R"({"a": })", "line 1, column 7: syntax error while parsing value"},
@@ -70,12 +48,7 @@ TEST(JsonReader, ReportsWhereItFails) {
       {"top level null", "null", "the document is null, not an object"},
       {"too deep", "{\"a\": " + nested(100) + "}", "values nested deeper than 100 levels"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with(c.messageStart)) << result.error();
-  }
+  expectEachErrorStartingWith(readJson, cases);
 }
 
 }  // namespace

@@ -1,29 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
-
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readToml(in);
-}
+using namespace formats::testing;
 
 TEST(TomlReader, GivesTree) {
-  struct Case {
-    std::string name;
-    std::string input;
-    Map expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {"empty", "", {}},
       {"scalars", "s = \"x\"\nlit = 'C:\\dir'\ni = 1_000_000\nhex = 0xff\nf = 2.5\ninf = -inf\nb = false\n",
        {{"s", "x"},
@@ -48,21 +37,11 @@ TEST(TomlReader, GivesTree) {
        {{"l", List{1, "two", List{3}}}, {"rule", List{Map{{"port", 80}}, Map{{"port", 443}}}}}},
       {"inline table", "db = { host = \"h\", port = 5432 }\n", {{"db", Map{{"host", "h"}, {"port", 5432}}}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(showValue(*result), showValue(c.expected));
-  }
+  expectEachTree(readToml, cases);
 }
 
 TEST(TomlReader, ReportsWhereItFails) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string messageStart;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ErrorCase> cases = {
       {"missing value", "a = 1\nb =\n", "line 2, column"},
       {"repeated key", "a = 1\na = 2\n", "line 2, column"},
       {"unclosed string", "a = \"x\n", "line 1, column"},
@@ -70,12 +49,7 @@ TEST(TomlReader, ReportsWhereItFails) {
       {"table header without a key", "a = 1\n[ = true\n", "line 2, column 3: "},
       {"stray character between tokens", "a = 1 \xEF\xBB\xB9\n", "line 1, column 7: "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with(c.messageStart)) << result.error();
-  }
+  expectEachErrorStartingWith(readToml, cases);
 }
 
 }  // namespace

@@ -2,23 +2,16 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "config/formats/format_reader.h"
 #include "config/formats/yaml_scalar.h"
-#include "value_text.h"
+#include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
-using testing::showValue;
-
-ReadResult read(const std::string& text) {
-  std::istringstream in(text);
-  return readYaml(in);
-}
+using namespace formats::testing;
 
 TEST(YamlScalar, ResolvesPlainScalarsByTheCoreSchema) {
   struct Case {
@@ -103,12 +96,7 @@ TEST(YamlScalar, ResolvesExplicitTags) {
 }
 
 TEST(YamlReader, GivesTree) {
-  struct Case {
-    std::string name;
-    std::string input;
-    Map expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ReadCase> cases = {
       {"empty", "", {}},
       {"only a comment", "# nothing\n", {}},
       {"null document", "~\n", {}},
@@ -125,12 +113,7 @@ TEST(YamlReader, GivesTree) {
       {"literal block", "text: |\n  one\n  two\n", {{"text", "one\ntwo\n"}}},
       {"first document only", "a: 1\n---\na: 2\n", {{"a", 1}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(showValue(*result), showValue(c.expected));
-  }
+  expectEachTree(readYaml, cases);
 }
 
 // Nine levels of ten aliases each would stand for a billion values.
@@ -146,12 +129,7 @@ std::string aliasBomb() {
 }
 
 TEST(YamlReader, ReportsWhereItFails) {
-  struct Case {
-    std::string name;
-    std::string input;
-    std::string messageStart;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ErrorCase> cases = {
       {"unclosed flow sequence", "a: 1\nb: [1, 2\n", "line 3, column 1: "},
       {"bad indentation", "a:\n  b: 1\n c: 2\n", "line 3, column"},
       {"tag that does not fit", "a: 1\nb: !!int abc\n", "line 2, column 4: 'abc' is not a valid !!int"},
@@ -160,12 +138,7 @@ TEST(YamlReader, ReportsWhereItFails) {
       {"alias expansion", aliasBomb(), "line"},
       {"too deep", "a: " + std::string(101, '[') + std::string(101, ']') + "\n", "line 1, column"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(c.input);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().starts_with(c.messageStart)) << result.error();
-  }
+  expectEachErrorStartingWith(readYaml, cases);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <istream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "config/formats/format_reader.h"
+#include "config/formats/key_levels.h"
+#include "config/key_tree.h"
+#include "config/plain_form.h"
+
+// What the format readers' harnesses share; each harness names its reader.
+namespace trellium::config::formats::fuzzing {
+
+using Reader = ReadResult (*)(std::istream&);
+
+inline ReadResult readBytes(Reader reader, const uint8_t* data, size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  return reader(in);
+}
+
+// Any bytes must give a tree or a message (beginning with `messageStart`),
+// without throwing; a tree must also survive what the configuration does with
+// it next.
+inline void checkReadAndUse(Reader reader, const uint8_t* data, size_t size,
+                            std::string_view messageStart = {}) {
+  const auto result = readBytes(reader, data, size);
+  if (!result) {
+    if (result.error().empty() || !result.error().starts_with(messageStart)) std::abort();
+    return;
+  }
+  Map lowered = lowerCaseKeys(*result);
+  // The walk backtracks over every way to split a key, so each listed key
+  // leads to a value.
+  for (const std::string& key : listKeys(lowered)) {
+    if (findAtLevels(lowered, splitKeyLevels(key)) == nullptr) std::abort();
+  }
+  (void)plainForm(Value(std::move(lowered)));
+}
+
+}  // namespace trellium::config::formats::fuzzing
