@@ -8,6 +8,8 @@
 # make bench            start-up, control, service, memory and configuration-load figures
 #                       (BENCH_ROUNDS rounds each); prints a table, never fails on a number
 # make dist             the release zip in build/release/dist/, after its end-to-end test
+# make soak             SOAK_CYCLES (default 100) service lives in a row under Wine, each
+#                       checked, in a fresh prefix; a line per life and a summary
 
 ARGS ?=
 FUZZ_SECONDS ?= 60
@@ -15,6 +17,7 @@ FUZZ_SMOKE_SECONDS ?= 20
 FUZZ_LONG_SECONDS ?= 600
 FUZZ_PARALLEL ?= 1
 BENCH_ROUNDS ?= 25
+SOAK_CYCLES ?= 100
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
@@ -23,7 +26,7 @@ BENCH_WIN := build/bench
 BENCH_NATIVE := build/bench-native
 DIST := build/release
 
-.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long bench dist clean
+.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long bench dist soak clean
 
 setup:
 	@bash tools/setup.sh
@@ -69,6 +72,9 @@ dist: setup
 	@cmake --build $(DIST) -j $(JOBS) --target trellium
 	@cd $(DIST) && ctest --output-on-failure -R '^e2e\.dist$$'
 	@bash tools/dist.sh $(DIST)/bin $(DIST)/dist
+
+soak: build-win
+	@bash tests/soak/run.sh $(WIN) $(SOAK_CYCLES)
 
 clean:
 	rm -rf $(WIN) $(NATIVE) $(FUZZ) $(BENCH_WIN) $(BENCH_NATIVE) $(DIST)

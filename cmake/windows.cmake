@@ -24,6 +24,9 @@ add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc")
 target_link_libraries(trellium PRIVATE trellium_core)
 # The engine's threads get the exe's default stack: reserve 2 MiB, commit 4 KiB.
 target_link_options(trellium PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 2097152,4096")
+# Sections on page boundaries in the file let Wine map the image; otherwise it
+# reads all of it, debug information included, into memory at every start.
+target_link_options(trellium PRIVATE "SHELL:-Xlinker --file-alignment -Xlinker 4096")
 add_dependencies(trellium tolvane_stand_in)
 
 include(cmake/tests_windows.cmake)

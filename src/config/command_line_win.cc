@@ -1,19 +1,17 @@
-#include <windows.h>
-// shellapi.h needs windows.h first.
-#include <shellapi.h>
+#include <stdlib.h>
 
 #include "config/command_line.h"
 #include "winapi/utf16.h"
 
 namespace trellium::config {
 
+// The C run-time's own split of the command line, made before wmain by the
+// same rules the service's command line is quoted by. CommandLineToArgvW
+// would bring in shell32 and user32, whose loading costs more than the rest
+// of start-up.
 std::vector<std::string> processArguments() {
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  if (wide == nullptr) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(winapi::toUtf8(wide[i]));
-  LocalFree(wide);
+  for (int i = 0; i < __argc; ++i) arguments.push_back(winapi::toUtf8(__wargv[i]));
   return arguments;
 }
 

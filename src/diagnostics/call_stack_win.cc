@@ -16,14 +16,37 @@ std::mutex& symbolLock() {
   return lock;
 }
 
-HANDLE symbolProcess() {
-  static HANDLE process = [] {
-    HANDLE self = GetCurrentProcess();
-    SymSetOptions(SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
-    SymInitialize(self, nullptr, TRUE);
-    return self;
-  }();
-  return process;
+template <typename Function>
+Function* symbolFunction(HMODULE module, const char* name) {
+  return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// dbghelp, loaded when the first frame is resolved rather than with the
+// program: only error reports need it, and loading it costs every start.
+struct SymbolReader {
+  decltype(SymFromAddr)* fromAddress = nullptr;
+  decltype(SymGetLineFromAddr64)* lineFromAddress = nullptr;
+
+  bool usable() const { return fromAddress != nullptr && lineFromAddress != nullptr; }
+};
+
+// Loads dbghelp and initialises it for this process; an unusable reader,
+// which leaves every frame unknown, when the library or a function is missing.
+SymbolReader loadSymbolReader() {
+  HMODULE module = LoadLibraryW(L"dbghelp.dll");
+  if (module == nullptr) return {};
+  auto setOptions = symbolFunction<decltype(SymSetOptions)>(module, "SymSetOptions");
+  auto initialize = symbolFunction<decltype(SymInitialize)>(module, "SymInitialize");
+  if (setOptions == nullptr || initialize == nullptr) return {};
+  setOptions(SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
+  initialize(GetCurrentProcess(), nullptr, TRUE);
+  return {symbolFunction<decltype(SymFromAddr)>(module, "SymFromAddr"),
+          symbolFunction<decltype(SymGetLineFromAddr64)>(module, "SymGetLineFromAddr64")};
+}
+
+const SymbolReader& symbolReader() {
+  static const SymbolReader reader = loadSymbolReader();
+  return reader;
 }
 
 }  // namespace
@@ -39,7 +62,10 @@ std::vector<void*> captureStackFrames(std::size_t skip, std::size_t maxFrames) {
 
 FrameLocation resolveFrame(void* returnAddress) {
   std::lock_guard guard(symbolLock());
-  HANDLE process = symbolProcess();
+  FrameLocation where;
+  const SymbolReader& reader = symbolReader();
+  if (!reader.usable()) return where;
+  HANDLE process = GetCurrentProcess();
   // A return address points after the call; one byte back lies in the call.
   DWORD64 address = reinterpret_cast<DWORD64>(returnAddress) - 1;
 
@@ -48,14 +74,13 @@ FrameLocation resolveFrame(void* returnAddress) {
   symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
   symbol->MaxNameLen = MAX_SYM_NAME;
   DWORD64 symbolOffset = 0;
-  FrameLocation where;
-  if (!SymFromAddr(process, address, &symbolOffset, symbol)) return where;
+  if (!reader.fromAddress(process, address, &symbolOffset, symbol)) return where;
   where.function.assign(symbol->Name, symbol->NameLen);
 
   IMAGEHLP_LINE64 line{};
   line.SizeOfStruct = sizeof(line);
   DWORD lineOffset = 0;
-  if (SymGetLineFromAddr64(process, address, &lineOffset, &line)) {
+  if (reader.lineFromAddress(process, address, &lineOffset, &line)) {
     where.file = line.FileName;
     where.line = line.LineNumber;
   }

@@ -1,0 +1,109 @@
+// The native half of `make bench`: loads a 1 MiB configuration in each of the
+// seven formats the way start-up does (find config.<ext>, read it, parse it
+// into the value tree, lower-case its keys) and, where the format has a
+// library, parses the same file with the library alone. Prints, for
+// bench/run_bench.py,
+//
+//   size config-EXT BYTES
+//   keys config-EXT COUNT
+//   sample config-EXT subject|baseline MILLISECONDS
+//
+//   config_load_bench ROUNDS WARMUP
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "config/config_reader.h"
+#include "library_parse.h"
+#include "sample_documents.h"
+
+namespace trellium::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kDocumentBytes = 1 << 20;
+
+double millisecondsOf(const std::function<void()>& work) {
+  const auto begun = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "config_load_bench: %s\n", message.c_str());
+  std::exit(1);
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The reader's work for one load; the tree is freed after the clock stops,
+// as the library's document is in the baseline.
+double timedLoad(const fs::path& directory) {
+  config::ConfigReader reader;
+  reader.addSearchDirectory(directory.string());
+  diagnostics::Status read;
+  const double ms = millisecondsOf([&] { read = reader.readConfigFile(); });
+  if (!read || reader.filePath().empty()) fail("the reader did not load " + directory.string());
+  return ms;
+}
+
+double timedLibraryParse(const fs::path& file, LibraryParse parse) {
+  bool accepted = false;
+  const double ms = millisecondsOf([&] { accepted = parse(fileText(file)); });
+  if (!accepted) fail("the library rejected " + file.string());
+  return ms;
+}
+
+void measure(Format format, const fs::path& root, int rounds, int warmup) {
+  const std::string figure = "config-" + std::string(extensionOf(format));
+  const fs::path directory = root / std::string(extensionOf(format));
+  fs::create_directories(directory);
+  const fs::path file = directory / ("config." + std::string(extensionOf(format)));
+  const std::string document = sampleDocument(format, kDocumentBytes);
+  std::ofstream(file, std::ios::binary) << document;
+  std::printf("size %s %zu\n", figure.c_str(), document.size());
+
+  config::ConfigReader counter;
+  counter.addSearchDirectory(directory.string());
+  if (!counter.readConfigFile()) fail("the reader did not load " + file.string());
+  std::printf("keys %s %zu\n", figure.c_str(), counter.allKeys().size());
+
+  const std::optional<LibraryParse> library = libraryParseOf(format);
+  for (int round = 0; round < warmup + rounds; ++round) {
+    const bool baselineFirst = round % 2 == 0;
+    double baseline = 0;
+    if (library && baselineFirst) baseline = timedLibraryParse(file, *library);
+    const double subject = timedLoad(directory);
+    if (library && !baselineFirst) baseline = timedLibraryParse(file, *library);
+    if (round < warmup) continue;
+    std::printf("sample %s subject %.6f\n", figure.c_str(), subject);
+    if (library) std::printf("sample %s baseline %.6f\n", figure.c_str(), baseline);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+}  // namespace trellium::bench
+
+int main(int argc, char** argv) {
+  using namespace trellium::bench;
+  if (argc != 3) fail("usage: config_load_bench ROUNDS WARMUP");
+  const int rounds = std::atoi(argv[1]);
+  const int warmup = std::atoi(argv[2]);
+  char pattern[] = "/tmp/trellium-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) fail("unable to make a temporary directory");
+  const std::filesystem::path root = pattern;
+  for (Format format : kFormats) measure(format, root, rounds, warmup);
+  std::filesystem::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace trellium::bench {
+
+enum class Format { Json, Toml, Yaml, Hcl, Ini, JavaProperties, Dotenv };
+
+inline constexpr Format kFormats[] = {Format::Json, Format::Toml,           Format::Yaml,  Format::Hcl,
+                                      Format::Ini,  Format::JavaProperties, Format::Dotenv};
+
+// The file extension the configuration reader knows the format by.
+std::string_view extensionOf(Format format);
+
+// A gateway configuration of at least `minimumBytes` in `format`: a few
+// thousand routes, each with nested listen, upstream and credential settings
+// of every scalar kind and a list, commented where the format allows. Every
+// format describes the same routes, flattened into keys where it has no nesting.
+std::string sampleDocument(Format format, std::size_t minimumBytes);
+
+}  // namespace trellium::bench

@@ -1,0 +1,241 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks of `make bench` and prints one table; it never fails on
+a number, only when a program misbehaves.
+
+  run_bench.py WIN_BUILD NATIVE_BUILD [--rounds N] [--warmup N] [--output FILE]
+
+WIN_BUILD holds trellium.exe, the stand-in engine and the benchmark's Windows
+programs (bin/); NATIVE_BUILD the configuration-load benchmark. Every figure is
+measured in this one run: baseline and subject alternate round by round, warm-up
+rounds are dropped, and each cell shows the median and the spread.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+MIB = 1 << 20
+
+# Library the baseline of each configuration format parses with, if any.
+CONFIG_FORMATS = [
+    ("json", "JSON", "nlohmann json"),
+    ("toml", "TOML", "toml++"),
+    ("yaml", "YAML", "yaml-cpp"),
+    ("hcl", "HCL", None),
+    ("ini", "INI", None),
+    ("properties", "Java properties", None),
+    ("env", "dotenv", None),
+]
+
+
+def winpath(path):
+    """The Windows form of a Linux path, as Wine's Z: drive shows it."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wine_env(prefix):
+    return {**os.environ, "WINEPREFIX": str(prefix), "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEDEBUG": "-all"}
+
+
+def prepare_places(work):
+    """Folders whose stand-in settings make Start return at once or block."""
+    shutil.rmtree(work, ignore_errors=True)
+    places = {}
+    for name, mode in (("return", "return"), ("block", "block"), ("service", "block")):
+        folder = work / name
+        folder.mkdir(parents=True)
+        (folder / "tolvane-stand-in.txt").write_text(f"start={mode}\n")
+        places[name] = folder
+    return places
+
+
+def run_wine_figures(win_build, rounds, warmup):
+    """The Windows figures, measured by wine_bench.exe in a prefix of the
+    benchmark's own that one holder process keeps warm throughout."""
+    bin_dir = win_build / "bin"
+    prefix = win_build / "bench-prefix"
+    env = wine_env(prefix)
+    subprocess.run([str(ROOT / "tools/wine/prefix.sh"), "fresh", str(prefix)], check=True)
+    places = prepare_places(win_build / "bench-work")
+    holder = subprocess.Popen(["wine", str(bin_dir / "holder.exe")], env=env, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        holder.stdout.readline()  # "ready": Wine and its service manager run
+        result = subprocess.run(
+            ["wine", str(bin_dir / "wine_bench.exe"), str(rounds), str(warmup), winpath(bin_dir),
+             winpath(places["return"]), winpath(places["block"]), winpath(places["service"])],
+            env=env, capture_output=True, text=True, timeout=1800)
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+        subprocess.run([str(ROOT / "tools/wine/prefix.sh"), "shutdown", str(prefix)], check=False)
+    if result.returncode != 0:
+        sys.exit(f"wine_bench.exe failed ({result.returncode}):\n{result.stderr}")
+    return result.stdout
+
+
+def run_config_figures(native_build, rounds, warmup):
+    result = subprocess.run([str(native_build / "config_load_bench"), str(rounds), str(warmup)],
+                            capture_output=True, text=True, timeout=1800)
+    if result.returncode != 0:
+        sys.exit(f"config_load_bench failed ({result.returncode}):\n{result.stderr}")
+    return result.stdout
+
+
+def parse(output):
+    """samples[figure][role] in round order, and the other facts by kind."""
+    samples, facts = {}, {}
+    for line in output.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[0] == "sample":
+            samples.setdefault(fields[1], {}).setdefault(fields[2], []).append(float(fields[3]))
+        elif len(fields) == 3:
+            facts[(fields[0], fields[1])] = int(fields[2])
+    return samples, facts
+
+
+def median_range(values, unit="ms", scale=1.0, digits=1):
+    values = [v * scale for v in values]
+    return f"{statistics.median(values):.{digits}f} {unit} [{min(values):.{digits}f}–{max(values):.{digits}f}]"
+
+
+def median_iqr(values, digits=2, unit=""):
+    q1, _, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    suffix = f" {unit}" if unit else ""
+    return f"{statistics.median(values):.{digits}f}{suffix} (IQR {q1:.{digits}f}–{q3:.{digits}f})"
+
+
+def verdict(value, limit):
+    return "met" if value <= limit else "missed"
+
+
+def ratio_row(name, figure, limit, baseline_name):
+    baseline, subject = figure["baseline"], figure["subject"]
+    ratios = [s / b for b, s in zip(baseline, subject)]
+    return [name, f"{baseline_name}: {median_range(baseline)}", median_range(subject), "ratio " + median_iqr(ratios),
+            f"≤ {limit:.2f}", verdict(statistics.median(ratios), limit)]
+
+
+def floor_row(figure):
+    """What the floor host costs over the bare host, and trellium over it."""
+    baseline, floor, subject = figure["baseline"], figure["floor"], figure["subject"]
+    over_bare = [f / b for b, f in zip(baseline, floor)]
+    over_floor = [s / f for f, s in zip(floor, subject)]
+    return ["…its floor: the bare host binding advapi32 and keeping one idle thread, as trellium must",
+            f"floor host: {median_range(floor)}", "",
+            f"floor/bare {median_iqr(over_bare)}; trellium/floor {median_iqr(over_floor)}", "report", ""]
+
+
+def wine_rows(samples, facts):
+    rows = [
+        ratio_row("Start-up to the engine's `Start`: `trellium.exe -debug`, stand-in start=return",
+                  samples["startup"], 1.10, "bare host"),
+        floor_row(samples["startup"]),
+        ratio_row("Control-mode round trip: `trellium.exe -service bogus`", samples["control"], 1.15, "bare host"),
+        floor_row(samples["control"]),
+    ]
+    start = samples["service-start"]["subject"]
+    rows.append(["Service start: `-service start` issued → engine's `start-enter`", "—", median_range(start),
+                 median_iqr(start, 1, "ms"), "report", ""])
+    stop = samples["service-stop"]["subject"]
+    rows.append(["Service stop: SERVICE_STOPPED → end of `-service stop`", "poll interval: 50 ms",
+                 median_range(stop), median_iqr(stop, 1, "ms"), "≤ 60 ms", verdict(statistics.median(stop), 60)])
+    memory = samples["memory"]
+    extra = [(s - b) / MIB for b, s in zip(memory["baseline"], memory["subject"])]
+    threads = samples["threads"]
+    rows.append(["Private memory of the running service (engine in `Start`)",
+                 "bare host: " + median_range(memory["baseline"], "MiB", 1 / MIB, 2),
+                 median_range(memory["subject"], "MiB", 1 / MIB, 2), "+" + median_iqr(extra, 2, "MiB"),
+                 "≤ +2 MiB", verdict(statistics.median(extra), 2.0)])
+    # Wine keeps about 1 MiB of its own for every thread (a probe in the same
+    # run measures it); the service has more threads than the bare host, most
+    # of them the service dispatcher's.
+    per_thread = facts[("check", "private-growth-per-thread")] / MIB
+    beyond = [e - (s - b) * per_thread for e, b, s in zip(extra, threads["baseline"], threads["subject"])]
+    rows.append([f"…the same beyond Wine's {per_thread:.2f} MiB for each thread "
+                 f"({statistics.median(threads['subject']):.0f} threads against {statistics.median(threads['baseline']):.0f})",
+                 "", "", "+" + median_iqr(beyond, 2, "MiB"), "≤ +2 MiB", verdict(statistics.median(beyond), 2.0)])
+    return rows
+
+
+def config_rows(samples, facts):
+    rows = []
+    for extension, title, library in CONFIG_FORMATS:
+        figure = samples[f"config-{extension}"]
+        size = facts[("size", f"config-{extension}")]
+        keys = facts[("keys", f"config-{extension}")]
+        subject = figure["subject"]
+        rates = [size / 1e6 / (ms / 1000) for ms in subject]
+        name = f"Configuration load, {title}, {size / MIB:.2f} MiB, {keys} keys (native)"
+        if library:
+            ratios = [s / b for b, s in zip(figure["baseline"], subject)]
+            rows.append([name, f"{library}: {median_range(figure['baseline'])}", median_range(subject),
+                         "ratio " + median_iqr(ratios) + f"; {statistics.median(rates):.1f} MB/s", "≤ 1.50",
+                         verdict(statistics.median(ratios), 1.5)])
+        else:
+            rows.append([name, "—", median_range(subject), median_iqr(rates, 1, "MB/s"), "report", ""])
+    return rows
+
+
+def size_rows(win_build):
+    exe = win_build / "bin" / "trellium.exe"
+    with tempfile.TemporaryDirectory() as scratch:
+        stripped = Path(scratch) / "trellium.exe"
+        subprocess.run(["x86_64-w64-mingw32-strip", "--strip-debug", "-o", str(stripped), str(exe)], check=True)
+        without = stripped.stat().st_size
+    return [["`trellium.exe` size (RelWithDebInfo, static)", "—",
+             f"{exe.stat().st_size / MIB:.2f} MiB with debug information",
+             f"{without / MIB:.2f} MiB without (`strip --strip-debug`)", "report", ""]]
+
+
+def table(rows):
+    header = ["Figure", "Baseline, same run", "Trellium", "Result", "Goal", ""]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("win_build", type=Path)
+    parser.add_argument("native_build", type=Path)
+    parser.add_argument("--rounds", type=int, default=25)
+    parser.add_argument("--warmup", type=int, default=3)
+    parser.add_argument("--output", type=Path)
+    args = parser.parse_args()
+    win_build, native_build = args.win_build.resolve(), args.native_build.resolve()
+
+    load_before = os.getloadavg()
+    began = time.monotonic()
+    print(f"bench: Windows figures under Wine, {args.rounds} rounds after {args.warmup} warm-up", flush=True)
+    wine_samples, wine_facts = parse(run_wine_figures(win_build, args.rounds, args.warmup))
+    print("bench: configuration load, native", flush=True)
+    config_samples, config_facts = parse(run_config_figures(native_build, args.rounds, args.warmup))
+    load_after = os.getloadavg()
+
+    rows = wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) + size_rows(win_build)
+    growth = wine_facts[("check", "private-growth-8MiB")] / MIB
+    report = "\n".join([
+        table(rows),
+        "",
+        f"{args.rounds} rounds after {args.warmup} warm-up rounds, the programs compared taking turns and "
+        "the order rotating every round; cells: median [min–max]; result: median (IQR) of the per-round "
+        "ratios or differences.",
+        f"Check of Wine's private-memory figure: writing 8 MiB grew it by {growth:.2f} MiB.",
+        f"Load average (1 min) {load_before[0]:.2f} before, {load_after[0]:.2f} after; "
+        f"{os.cpu_count()} CPUs; {time.monotonic() - began:.0f} s.",
+    ])
+    print()
+    print(report)
+    if args.output:
+        args.output.write_text(report + "\n")
+
+
+if __name__ == "__main__":
+    main()

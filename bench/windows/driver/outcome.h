@@ -1,0 +1,23 @@
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <string>
+
+#include "winapi/unique_handle.h"
+
+namespace trellium::bench {
+
+// A step of the benchmark that either worked or says why not.
+template <typename T = void>
+using Outcome = std::expected<T, std::string>;
+
+using UniqueKernelHandle = winapi::UniqueHandle<HANDLE, &CloseHandle>;
+
+// "<call> failed: <code>" for the thread's last error.
+inline std::unexpected<std::string> lastErrorOf(const char* call) {
+  return std::unexpected(std::string(call) + " failed: " + std::to_string(GetLastError()));
+}
+
+}  // namespace trellium::bench
