@@ -60,3 +60,10 @@ foreach(test IN LISTS e2e_tests)
   set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
     ENVIRONMENT "${e2e_env}" TIMEOUT 600)
 endforeach()
+
+# A short soak, many service lives in a row, in every test run; `make soak`
+# runs the long one in a prefix of its own.
+add_test(NAME soak.service_lives COMMAND "${PYTHON3}" "${PROJECT_SOURCE_DIR}/tests/soak/service_lives.py"
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/soak")
+set_tests_properties(soak.service_lives PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
+  ENVIRONMENT "${e2e_env};SOAK_CYCLES=10" TIMEOUT 900)

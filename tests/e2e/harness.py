@@ -153,6 +153,8 @@ def wine_session(trace_events=False):
             time.sleep(0.1)
         yield Session()
     finally:
+        if _holder is not None and _holder is not holder:
+            _stop_holder(_holder)  # one started after Wine was restarted within the session
         _holder = None
         _stop_holder(holder)
         shutdown_wine()
@@ -304,11 +306,17 @@ def remove_gateway():
     reg("delete", EVENT_SOURCE_KEY, "/f")
 
 
-def trellium_launched_by(launcher, *args, cwd=None, exe=EXE, timeout=120):
-    """trellium.exe started through a Linux command (`launcher`, a list), such
-    as one that takes privileges away; returns like trellium()."""
-    keep_wine_running()
-    result = subprocess.run([*launcher, "wine", str(exe), *map(str, args)], cwd=cwd, env=BASE_ENV,
-                            capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
+def trellium_without_read_override(*args, cwd=None, exe=EXE, timeout=120):
+    """trellium.exe in a Wine without root's right to read any file, so a file
+    without read permission cannot be opened, as for an ordinary user. Wine's
+    server opens files for its clients, so Wine is restarted for this run and
+    ended after it; returns like trellium()."""
+    shutdown_wine()
+    try:
+        result = subprocess.run(["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--",
+                                 "wine", str(exe), *map(str, args)], cwd=cwd, env=BASE_ENV,
+                                capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
+    finally:
+        shutdown_wine()
     return (result.returncode, result.stdout.decode("utf-8", "replace"),
             _WINE_NOISE.sub("", result.stderr.decode("utf-8", "replace")))
