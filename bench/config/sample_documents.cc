@@ -114,19 +114,21 @@ void writeJson(const Node& node, int depth, std::string& out) {
   out += indent(depth) + "}";
 }
 
-// Scalars under the table's header first, then each sub-table under its own.
-void writeToml(const Node& node, const std::string& path, std::string& out) {
+// TOML and INI alike: scalars under the table's header first, then each
+// sub-table under its own dotted header.
+void writeSections(const Node& node, const std::string& path, std::string (*scalar)(const Node&),
+                   const char* commentMark, std::string& out) {
   bool headed = false;
   for (const Field& field : node.fields) {
     if (field.value.kind == Node::Kind::Table) continue;
     if (!headed) out += "\n[" + path + "]\n";
     headed = true;
-    out += field.key + " = " + typedScalar(field.value) + "\n";
+    out += field.key + " = " + scalar(field.value) + "\n";
   }
   for (const Field& field : node.fields) {
     if (field.value.kind != Node::Kind::Table) continue;
-    if (field.key.starts_with("route_")) out += "\n# " + field.key + "\n";
-    writeToml(field.value, path.empty() ? field.key : path + "." + field.key, out);
+    if (field.key.starts_with("route_")) out += std::string("\n") + commentMark + " " + field.key + "\n";
+    writeSections(field.value, path.empty() ? field.key : path + "." + field.key, scalar, commentMark, out);
   }
 }
 
@@ -174,21 +176,6 @@ void writeHcl(const Node& node, int depth, std::string& out) {
   }
 }
 
-void writeIni(const Node& node, const std::string& path, std::string& out) {
-  bool headed = false;
-  for (const Field& field : node.fields) {
-    if (field.value.kind == Node::Kind::Table) continue;
-    if (!headed) out += "\n[" + path + "]\n";
-    headed = true;
-    out += field.key + " = " + plainScalar(field.value) + "\n";
-  }
-  for (const Field& field : node.fields) {
-    if (field.value.kind != Node::Kind::Table) continue;
-    if (field.key.starts_with("route_")) out += "\n; " + field.key + "\n";
-    writeIni(field.value, path.empty() ? field.key : path + "." + field.key, out);
-  }
-}
-
 // One "key = value" line per scalar, the key the path joined by `separator`
 // (and upper-cased, for dotenv).
 void writeFlat(const Node& node, const std::string& path, Format format, std::string& out) {
@@ -218,10 +205,10 @@ std::string render(Format format, int routes) {
       writeJson(document, 0, out);
       out += "\n";
       break;
-    case Format::Toml: writeToml(document, "", out); break;
+    case Format::Toml: writeSections(document, "", typedScalar, "#", out); break;
     case Format::Yaml: writeYaml(document, 0, out); break;
     case Format::Hcl: writeHcl(document, 0, out); break;
-    case Format::Ini: writeIni(document, "", out); break;
+    case Format::Ini: writeSections(document, "", plainScalar, ";", out); break;
     case Format::JavaProperties:
     case Format::Dotenv: writeFlat(document, "", format, out); break;
   }

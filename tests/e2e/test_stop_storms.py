@@ -213,15 +213,22 @@ class StopStorm(unittest.TestCase):
             # request may have reported success (assert_honest).
             self.assertEqual(service_status().pid, 0)
 
-    def test_stops_during_a_slow_stop(self):
-        folder = self.start_service("start=block\nstop_delay_ms=2500\n")
-        await_service(lambda s: s.state == SERVICE_RUNNING)
+    def storm_behind_a_first_stop(self, settings, senders):
+        """Starts the service with the stand-in `settings`, sends one stop and,
+        once the engine's Stop runs, a request from each of `senders` at
+        once; returns the folder, the running status, the status watch (still
+        polling) and the requests, all ended."""
+        folder = self.start_service(settings)
+        running = await_service(lambda s: s.state == SERVICE_RUNNING)
         watch = StatusWatch(folder)
         first = trellium_stop(folder)
         self.await_stop_entered(folder)
-        storm = [control_stop(folder) for _ in range(3)] + [trellium_stop(folder) for _ in range(2)]
-        first = first.result()
-        storm = [request.result() for request in storm]
+        storm = [send(folder) for send in senders]
+        return folder, running, watch, first.result(), [request.result() for request in storm]
+
+    def test_stops_during_a_slow_stop(self):
+        folder, _, watch, first, storm = self.storm_behind_a_first_stop(
+            "start=block\nstop_delay_ms=2500\n", [control_stop] * 3 + [trellium_stop] * 2)
         watch.finish()
 
         self.assertEqual((first.status, first.out, first.err), (0, "", ""))
@@ -233,14 +240,8 @@ class StopStorm(unittest.TestCase):
 
     def test_stops_against_a_stop_that_hangs(self):
         with stop_timeout(STOP_TIMEOUT_MS):
-            folder = self.start_service("start=block\nstop=hang\n")
-            running = await_service(lambda s: s.state == SERVICE_RUNNING)
-            watch = StatusWatch(folder)
-            first = trellium_stop(folder)
-            self.await_stop_entered(folder)
-            storm = [trellium_stop(folder) for _ in range(3)] + [control_stop(folder) for _ in range(2)]
-            first = first.result()
-            storm = [request.result() for request in storm]
+            folder, running, watch, first, storm = self.storm_behind_a_first_stop(
+                "start=block\nstop=hang\n", [trellium_stop] * 3 + [control_stop] * 2)
             status = service_status()
             watch.finish()
 
