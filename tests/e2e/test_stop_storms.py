@@ -58,9 +58,17 @@ class Request:
         self._waiter.start()
 
     def _wait(self):
-        out, err = self.process.communicate(timeout=120)
+        try:
+            out, err = self.process.communicate(timeout=120)
+            self.status = self.process.returncode
+        except subprocess.TimeoutExpired:
+            # A request that never ends is killed, not left behind; no status
+            # makes every check of its outcome fail.
+            self.process.kill()
+            out, err = self.process.communicate()
+            self.status = None
+            err += b"\n(the request did not end within 120 s and was killed)"
         self.journal = stand_in_journal(self.folder)
-        self.status = self.process.returncode
         self.out = out.decode("utf-8", "replace")
         self.err = err.decode("utf-8", "replace")
 
