@@ -23,6 +23,8 @@ ROOT = Path(__file__).resolve().parent.parent
 MIB = 1 << 20
 
 # Library the baseline of each configuration format parses with, if any.
+# Nesting of the deep JSON documents: shallow, middling, one short of the limit.
+DEEP_LEVELS = [10, 50, 99]
 CONFIG_FORMATS = [
     ("json", "JSON", "nlohmann json"),
     ("toml", "TOML", "toml++"),
@@ -183,6 +185,19 @@ def config_rows(samples, facts):
     return rows
 
 
+def deep_rows(samples, facts):
+    rows = []
+    for depth in DEEP_LEVELS:
+        figure = f"deep-{depth}"
+        size, keys = facts[("size", figure)], facts[("keys", figure)]
+        subject = samples[figure]["subject"]
+        rates = [size / 1e6 / (ms / 1000) for ms in subject]
+        rows.append([f"Configuration load, JSON {depth} levels deep, {size / 1e3:.0f} KB, {keys} keys: "
+                     "read, decode and dump (native)", "—", median_range(subject), median_iqr(rates, 1, "MB/s"),
+                     "report", ""])
+    return rows
+
+
 def size_rows(win_build):
     exe = win_build / "bin" / "trellium.exe"
     with tempfile.TemporaryDirectory() as scratch:
@@ -219,7 +234,8 @@ def main():
     config_samples, config_facts = parse(run_config_figures(native_build, args.rounds, args.warmup))
     load_after = os.getloadavg()
 
-    rows = wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) + size_rows(win_build)
+    rows = (wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) +
+            deep_rows(config_samples, config_facts) + size_rows(win_build))
     growth = wine_facts[("check", "private-growth-8MiB")] / MIB
     report = "\n".join([
         table(rows),

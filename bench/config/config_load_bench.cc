@@ -8,6 +8,14 @@
 //   keys config-EXT COUNT
 //   sample config-EXT subject|baseline MILLISECONDS
 //
+// and then loads deep JSON documents the whole way start-up takes them
+// (read, look up every key past the environment, decode, dump), where the
+// cost of long keys shows:
+//
+//   size deep-LEVELS BYTES
+//   keys deep-LEVELS COUNT
+//   sample deep-LEVELS subject MILLISECONDS
+//
 //   config_load_bench ROUNDS WARMUP
 #include <chrono>
 #include <cstdio>
@@ -16,8 +24,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "config/config.h"
+#include "config/config_decoder.h"
+#include "config/config_dump.h"
 #include "config/config_reader.h"
 #include "library_parse.h"
 #include "sample_documents.h"
@@ -63,6 +75,40 @@ double timedLibraryParse(const fs::path& file, LibraryParse parse) {
   return ms;
 }
 
+// Start-up's whole use of the file: the reader set up as GetConfig sets it,
+// with an environment that holds none of the keys.
+double timedFullLoad(const fs::path& directory) {
+  config::ConfigReader reader;
+  reader.turnOnAutomaticEnvironment([](const std::string&) { return std::optional<std::string>(); });
+  reader.setEnvironmentPrefix("GATEWAY");
+  reader.setEnvironmentNameRewriting({{'-', '_'}, {'.', '_'}});
+  reader.addSearchDirectory(directory.string());
+  bool loaded = false;
+  const double ms = millisecondsOf([&] {
+    config::Config config;
+    loaded = reader.readConfigFile() && config::decodeConfig(reader.allSettings(), config) &&
+             !config::dumpText(reader).empty();
+  });
+  if (!loaded) fail("the reader did not load " + directory.string());
+  return ms;
+}
+
+void measureDeep(std::size_t depth, const fs::path& root, int rounds, int warmup) {
+  constexpr std::size_t kLeaves = 5'000;
+  const std::string figure = "deep-" + std::to_string(depth);
+  const fs::path directory = root / figure;
+  fs::create_directories(directory);
+  const std::string document = deepDocument(depth, kLeaves);
+  std::ofstream(directory / "config.json", std::ios::binary) << document;
+  std::printf("size %s %zu\n", figure.c_str(), document.size());
+  std::printf("keys %s %zu\n", figure.c_str(), kLeaves);
+  for (int round = 0; round < warmup + rounds; ++round) {
+    const double subject = timedFullLoad(directory);
+    if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), subject);
+  }
+  std::fflush(stdout);
+}
+
 void measure(Format format, const fs::path& root, int rounds, int warmup) {
   const std::string figure = "config-" + std::string(extensionOf(format));
   const fs::path directory = root / std::string(extensionOf(format));
@@ -104,6 +150,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) fail("unable to make a temporary directory");
   const std::filesystem::path root = pattern;
   for (Format format : kFormats) measure(format, root, rounds, warmup);
+  // The deepest is one level short of the limit, with room for no more.
+  for (std::size_t depth : {10, 50, 99}) measureDeep(depth, root, rounds, warmup);
   std::filesystem::remove_all(root);
   return 0;
 }

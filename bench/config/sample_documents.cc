@@ -241,4 +241,16 @@ std::string sampleDocument(Format format, std::size_t minimumBytes) {
   }
 }
 
+std::string deepDocument(std::size_t depth, std::size_t leaves) {
+  std::string text;
+  for (std::size_t level = 1; level < depth; ++level) text += "{\"level" + std::to_string(level) + "\": ";
+  text += "{";
+  for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+    text += (leaf ? ", \"leaf" : "\"leaf") + std::to_string(leaf) + "\": " + std::to_string(leaf);
+  }
+  text += "}";
+  text.append(depth - 1, '}');
+  return text;
+}
+
 }  // namespace trellium::bench

@@ -20,4 +20,8 @@ std::string_view extensionOf(Format format);
 // format describes the same routes, flattened into keys where it has no nesting.
 std::string sampleDocument(Format format, std::size_t minimumBytes);
 
+// A JSON document of `depth` levels: maps nested `depth - 1` deep, the
+// innermost holding `leaves` numbers, so every key has `depth` levels.
+std::string deepDocument(std::size_t depth, std::size_t leaves);
+
 }  // namespace trellium::bench

@@ -1,7 +1,5 @@
 #include "config/config_dump.h"
 
-#include <algorithm>
-
 #include "config/plain_form.h"
 
 namespace trellium::config {
@@ -15,12 +13,10 @@ bool isSecret(const std::string& key) {
 }  // namespace
 
 std::string dumpText(const ConfigReader& reader) {
-  std::vector<std::string> keys = reader.allKeys();
-  std::sort(keys.begin(), keys.end());
   std::string text;
-  for (const std::string& key : keys) {
-    text += "    " + key + " = ";
-    text += isSecret(key) ? "********" : plainForm(reader.get(key));
+  for (const ConfigReader::KeyValue& entry : reader.allValues(isSecret)) {
+    text += "    " + entry.key + " = ";
+    text += isSecret(entry.key) ? "********" : plainForm(entry.value);
     text += '\n';
   }
   return text;

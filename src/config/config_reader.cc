@@ -1,7 +1,10 @@
 #include "config/config_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <sstream>
+
+#include "diagnostics/system_error.h"
 
 #include "config/file_system.h"
 #include "config/formats/format_reader.h"
@@ -54,6 +57,15 @@ void placeReplacing(Map& top, const std::vector<std::string>& levels, Value valu
   (*map)[levels.back()] = std::move(value);
 }
 
+diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
+  std::string text = "While parsing config: ";
+  if (error.isTooDeep) {
+    text += path;
+    text += ": ";
+  }
+  return diagnostics::Error::foreign(text + error.message);
+}
+
 }  // namespace
 
 void ConfigReader::turnOnAutomaticEnvironment(EnvironmentLookup lookup) {
@@ -76,12 +88,16 @@ void ConfigReader::addSearchDirectory(std::string directory) {
 diagnostics::Status ConfigReader::readConfigFile() {
   std::optional<FoundFile> found = findConfigFile(searchDirectories_);
   if (!found) return {};
-  auto content = readWholeFile(found->path);
-  if (!content) return std::unexpected(content.error());
-  std::istringstream in(std::move(*content));
-  formats::ReadResult tree = readerFor(found->extension)(in);
-  if (!tree) return std::unexpected(diagnostics::Error::foreign("While parsing config: " + tree.error()));
-  fileValues_ = lowerCaseKeys(std::move(*tree));
+  try {
+    auto content = readWholeFile(found->path);
+    if (!content) return std::unexpected(content.error());
+    std::istringstream in(std::move(*content));
+    formats::ReadResult tree = readerFor(found->extension)(in);
+    if (!tree) return std::unexpected(parseError(found->path, tree.error()));
+    fileValues_ = lowerCaseKeys(std::move(*tree));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(diagnostics::pathError("read", found->path, diagnostics::outOfMemoryErrorCode()));
+  }
   filePath_ = std::move(found->path);
   return {};
 }
@@ -104,30 +120,73 @@ std::optional<std::string> ConfigReader::environmentValue(std::string_view key) 
   return value;
 }
 
-std::optional<Value> ConfigReader::get(std::string_view key) const {
-  std::string lowered = lowerCaseAscii(key);
-  std::vector<std::string> levels = formats::splitKeyLevels(lowered);
-  if (automaticEnvironment_) {
-    if (auto text = environmentValue(lowered)) return Value(std::move(*text));
-    std::string leading;
-    for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
-      leading += (i > 0 ? "." : "") + levels[i];
-      if (environmentValue(leading)) return std::nullopt;
-    }
-  }
-  const Value* found = findAtLevels(fileValues_, levels);
+std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
+  const Value* found = findAtLevels(fileValues_, formats::splitKeyLevels(key));
   if (found == nullptr || found->is<Null>()) return std::nullopt;
   return *found;
 }
 
-Map ConfigReader::allSettings() const {
+std::optional<Value> ConfigReader::get(std::string_view key) const {
+  std::string lowered = lowerCaseAscii(key);
+  if (automaticEnvironment_) {
+    if (auto text = environmentValue(lowered)) return Value(std::move(*text));
+    for (std::size_t dot = lowered.find('.'); dot != std::string::npos; dot = lowered.find('.', dot + 1)) {
+      if (environmentValue(std::string_view(lowered).substr(0, dot))) return std::nullopt;
+    }
+  }
+  return fileValue(lowered);
+}
+
+std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
+    const std::function<bool(const std::string&)>& leaveOut) const {
   std::vector<std::string> keys = allKeys();
   std::sort(keys.begin(), keys.end());
-  Map settings;
+  std::vector<KeyValue> values;
+  values.reserve(keys.size());
+  // The leading parts of the last key looked up, shortest first, each as the
+  // offset of the "." that ends it and, once asked, whether its variable is
+  // set. Sorted keys share them with the keys before.
+  struct Leading {
+    std::size_t end;
+    std::optional<bool> set;
+  };
+  std::vector<Leading> leading;
+  std::string_view previous;
+  const auto hidden = [&](std::string_view key) {
+    for (Leading& part : leading) {
+      if (!part.set) part.set = environmentValue(key.substr(0, part.end)).has_value();
+      if (*part.set) return true;
+    }
+    return false;
+  };
   for (const std::string& key : keys) {
-    std::optional<Value> value = get(key);
-    if (!value) continue;
-    placeReplacing(settings, formats::splitKeyLevels(key), std::move(*value));
+    std::optional<Value> value;
+    if (!leaveOut || !leaveOut(key)) {
+      if (automaticEnvironment_) {
+        const std::size_t shared = std::ranges::mismatch(key, previous).in1 - key.begin();
+        while (!leading.empty() && leading.back().end >= shared) leading.pop_back();
+        const std::size_t from = leading.empty() ? 0 : leading.back().end + 1;
+        for (std::size_t dot = key.find('.', from); dot != std::string::npos; dot = key.find('.', dot + 1)) {
+          leading.push_back({dot, std::nullopt});
+        }
+      }
+      if (auto text = automaticEnvironment_ ? environmentValue(key) : std::nullopt) {
+        value = Value(std::move(*text));
+      } else if (!hidden(key)) {
+        value = fileValue(key);
+      }
+      previous = key;
+    }
+    values.push_back({key, std::move(value)});
+  }
+  return values;
+}
+
+Map ConfigReader::allSettings() const {
+  Map settings;
+  for (KeyValue& entry : allValues()) {
+    if (!entry.value) continue;
+    placeReplacing(settings, formats::splitKeyLevels(entry.key), std::move(*entry.value));
   }
   return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,10 @@ class ConfigReader {
   // Finds the first "config.<extension>" that exists and is not a directory,
   // reads it with the reader its extension names and makes its tree, with
   // lower-case keys, the file values. No file found is no error: the values
-  // stay as they are. A file that cannot be read fails as the system reports
-  // it; one that cannot be parsed with "While parsing config: " and the
-  // reader's message.
+  // stay as they are. A file that cannot be read, or not held in memory,
+  // fails as the system reports it; one that cannot be parsed with "While
+  // parsing config: " and the reader's message, which for a tree deeper than
+  // the readers allow is led by the file's path.
   diagnostics::Status readConfigFile();
 
   // The path of the file read; empty before one is found.
@@ -52,6 +54,16 @@ class ConfigReader {
   // otherwise the file's value. A null in the file counts as no value.
   std::optional<Value> get(std::string_view key) const;
 
+  // Every key of the file values in byte order, each with what get() gives
+  // for it, but for keys that `leaveOut` names: those are listed without a
+  // value, and nothing is looked up for them. Keys that share leading parts
+  // have those looked up once.
+  struct KeyValue {
+    std::string key;
+    std::optional<Value> value;
+  };
+  std::vector<KeyValue> allValues(const std::function<bool(const std::string&)>& leaveOut = nullptr) const;
+
   // Every key that has a value, as a tree split at ".". Keys are placed in
   // byte order, so where a key is both a value and the start of longer keys
   // the longer ones win.
@@ -59,6 +71,7 @@ class ConfigReader {
 
  private:
   std::optional<std::string> environmentValue(std::string_view key) const;
+  std::optional<Value> fileValue(std::string_view key) const;
 
   bool automaticEnvironment_ = false;
   EnvironmentLookup environment_;

@@ -60,6 +60,10 @@ std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& 
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(diagnostics::pathError("open", path, errno));
   std::string content;
+  // One allocation for the whole file; one too big to hold fails here.
+  if (struct stat status{}; ::fstat(file.get(), &status) == 0 && status.st_size > 0) {
+    content.reserve(static_cast<std::size_t>(status.st_size));
+  }
   char buffer[64 * 1024];
   for (;;) {
     ssize_t read = ::read(file.get(), buffer, sizeof buffer);

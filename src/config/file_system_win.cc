@@ -31,6 +31,11 @@ std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& 
   }
   OpenFile file(opened);
   std::string content;
+  // One allocation for the whole file; one too big to hold fails here, not
+  // after gigabytes have been read.
+  if (LARGE_INTEGER size{}; GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
   char buffer[64 * 1024];
   for (;;) {
     DWORD read = 0;

@@ -1,5 +1,7 @@
 #include "config/key_tree.h"
 
+#include <utility>
+
 namespace trellium::config {
 
 namespace {
@@ -24,13 +26,26 @@ void collectKeys(const Map& map, const std::string& prefix, std::vector<std::str
   }
 }
 
-std::string joinLevels(std::span<const std::string> levels) {
-  std::string joined;
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (i > 0) joined += '.';
-    joined += levels[i];
+// `key` is the levels joined by "."; level i ends at ends[i]. Looks in `map`
+// for the levels from `first` on.
+const Value* findFrom(const Map& map, std::string_view key, std::span<const std::size_t> ends, std::size_t first) {
+  const std::size_t start = first == 0 ? 0 : ends[first - 1] + 1;
+  // The runs that are keys of this map, shortest first. A run that no key
+  // even starts with ends the search, as every longer run starts with it.
+  std::vector<std::pair<std::size_t, const Value*>> runs;  // last level of the run, its value
+  for (std::size_t last = first; last < ends.size(); ++last) {
+    const std::string_view run = key.substr(start, ends[last] - start);
+    auto found = map.lower_bound(run);
+    if (found == map.end() || !found->first.starts_with(run)) break;
+    if (found->first.size() == run.size()) runs.emplace_back(last, &found->second);
   }
-  return joined;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const auto [last, value] = *run;
+    if (last + 1 == ends.size()) return value;
+    if (!value->is<Map>()) continue;
+    if (const Value* deeper = findFrom(value->as<Map>(), key, ends, last + 1)) return deeper;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -64,14 +79,16 @@ std::vector<std::string> listKeys(const Map& top) {
 }
 
 const Value* findAtLevels(const Map& top, std::span<const std::string> levels) {
-  for (std::size_t run = levels.size(); run > 0; --run) {
-    auto found = top.find(joinLevels(levels.first(run)));
-    if (found == top.end()) continue;
-    if (run == levels.size()) return &found->second;
-    if (!found->second.is<Map>()) continue;
-    if (const Value* deeper = findAtLevels(found->second.as<Map>(), levels.subspan(run))) return deeper;
+  if (levels.empty()) return nullptr;
+  std::string key;
+  std::vector<std::size_t> ends;
+  ends.reserve(levels.size());
+  for (const std::string& level : levels) {
+    if (!ends.empty()) key += '.';
+    key += level;
+    ends.push_back(key.size());
   }
-  return nullptr;
+  return findFrom(top, key, ends, 0);
 }
 
 }  // namespace trellium::config

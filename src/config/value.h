@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -19,8 +20,9 @@ struct List : std::vector<Value> {
   using std::vector<Value>::vector;
 };
 // Ordered by key bytes, which is also the order in which keys are listed.
-struct Map : std::map<std::string, Value> {
-  using std::map<std::string, Value>::map;
+// Looked up by views too, so a lookup need not copy a part of a longer key.
+struct Map : std::map<std::string, Value, std::less<>> {
+  using std::map<std::string, Value, std::less<>>::map;
 };
 
 // A date, time or date-time as the file wrote it; kept as text since nothing

@@ -22,4 +22,8 @@ Error pathError(std::string_view operation, std::string_view path, std::uint32_t
 // The calling thread's last system error code (GetLastError, or errno).
 std::uint32_t lastSystemErrorCode();
 
+// The system's code for a request that memory cannot satisfy
+// (ERROR_NOT_ENOUGH_MEMORY, or ENOMEM).
+std::uint32_t outOfMemoryErrorCode();
+
 }  // namespace trellium::diagnostics

@@ -9,4 +9,6 @@ std::string systemErrorText(std::uint32_t code) { return std::strerror(static_ca
 
 std::uint32_t lastSystemErrorCode() { return static_cast<std::uint32_t>(errno); }
 
+std::uint32_t outOfMemoryErrorCode() { return ENOMEM; }
+
 }  // namespace trellium::diagnostics

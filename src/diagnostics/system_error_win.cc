@@ -31,4 +31,6 @@ std::string systemErrorText(std::uint32_t code) {
 
 std::uint32_t lastSystemErrorCode() { return GetLastError(); }
 
+std::uint32_t outOfMemoryErrorCode() { return ERROR_NOT_ENOUGH_MEMORY; }
+
 }  // namespace trellium::diagnostics

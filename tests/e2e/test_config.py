@@ -54,6 +54,43 @@ class LoadFailures(unittest.TestCase):
             "* cannot parse 'debug' as bool: parsing \"yes\": invalid syntax\n", err)
         self.assert_load_failure_report(err, "2 error(s) decoding:")
 
+    def test_dotted_names_deeper_than_the_limit_are_a_load_failure(self):
+        # 4 KB holding one key of 2,000 levels: a report, not a stack overflow.
+        files = {"config.json": '{"' + ".".join(["a"] * 2000) + '": 1}'}
+        with install_dir(files=files) as folder:
+            status, out, err = trellium("-debug", cwd=folder)
+            path = winpath(folder / "config.json")
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")
+        self.assertRegex(err.partition("\n")[0], HEADER.pattern + re.escape(
+            "While parsing config: " + path + ": values nested deeper than 100 levels") + "$")
+        self.assert_load_failure_report(err, "While parsing config: ")
+
+    def test_file_too_big_to_hold_is_a_load_failure(self):
+        with install_dir() as folder:
+            with open(folder / "config.json", "wb") as sparse:
+                sparse.truncate(1 << 40)  # 1 TiB, taking no room on disk
+            status, out, err = trellium("-debug", cwd=folder)
+            path = winpath(folder / "config.json")
+        self.assertEqual(status, 1, err)
+        self.assertEqual(out, "")
+        self.assertRegex(err.partition("\n")[0],
+                         HEADER.pattern + re.escape("read " + path + ": ") + r"\S")
+        self.assert_load_failure_report(err, "read " + path)
+
+
+class DeepFiles(unittest.TestCase):
+    def test_deep_file_with_many_leaves_loads(self):
+        # 98 nested maps with 10,000 leaves at the bottom, some 180 KB: a legal
+        # file whose keys are each about 200 characters long.
+        leaves = ", ".join(f'"leaf{i}": {i}' for i in range(10_000))
+        document = '{"debug": true, ' + '"k": {' * 98 + leaves + "}" * 98 + "}"
+        with install_dir(files={"config.json": document}) as folder:
+            status, out, err = trellium(cwd=folder)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err, "")
+
 
 class Workdir(unittest.TestCase):
     def test_missing_workdir_is_reported_and_nothing_is_read(self):

@@ -31,13 +31,16 @@ inline void checkReadAndUse(Reader reader, const uint8_t* data, size_t size,
                             std::string_view messageStart = {}) {
   const auto result = readBytes(reader, data, size);
   if (!result) {
-    if (result.error().empty() || !result.error().starts_with(messageStart)) std::abort();
+    const std::string& message = result.error().message;
+    if (message.empty() || !message.starts_with(messageStart)) std::abort();
     return;
   }
   Map lowered = lowerCaseKeys(*result);
   // The walk backtracks over every way to split a key, so each listed key
-  // leads to a value.
+  // leads to a value; and no key splits into more levels than the tree may
+  // have, however the document made them.
   for (const std::string& key : listKeys(lowered)) {
+    if (countKeyLevels(key) > kMaxNestingDepth) std::abort();
     if (findAtLevels(lowered, splitKeyLevels(key)) == nullptr) std::abort();
   }
   (void)plainForm(Value(std::move(lowered)));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/formats/format_reader.h"
+#include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
 #include "config/formats/stream_text.h"
 
@@ -39,8 +40,14 @@ class DotenvParser {
         cursor_.takeRestOfLine();
         continue;
       }
+      const std::size_t line = cursor_.position().line;
       auto key = readKey();
       if (!key) return std::unexpected(key.error());
+      // Kept whole here, but decoding splits names at ".".
+      if (keyTooDeep(1, *key)) {
+        return std::unexpected(ReadError::tooDeep(
+            messageAtLine(line, "name has more than " + std::to_string(kMaxNestingDepth) + " levels")));
+      }
       skipBlanks();
       if (!cursor_.consume('=')) return std::unexpected(expectedButFound("'=' after key"));
       auto value = readValue();

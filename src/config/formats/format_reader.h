@@ -2,16 +2,40 @@
 
 #include <expected>
 #include <istream>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "config/value.h"
 
 namespace trellium::config::formats {
 
-// Every format reader turns a whole document into its top map, or gives the
-// reader's own message (naming the line, and the column where known) on a
-// syntax error. Readers never throw.
-using ReadResult = std::expected<Map, std::string>;
+// A reader's refusal of a document. The message names the line (and the
+// column where known).
+struct ReadError {
+  ReadError(std::string text) : message(std::move(text)) {}
+  ReadError(const char* text) : message(text) {}
+
+  // The tree would be deeper than kMaxNestingDepth (key_levels.h).
+  static ReadError tooDeep(std::string text) {
+    ReadError error(std::move(text));
+    error.isTooDeep = true;
+    return error;
+  }
+
+  std::string message;
+  // Whatever made the depth, nesting or "." in names; the loader then names the file.
+  bool isTooDeep = false;
+
+  friend bool operator==(const ReadError& error, std::string_view text) { return error.message == text; }
+  friend std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message; }
+};
+
+// Every format reader turns a whole document into its top map, or refuses it.
+// Readers never throw, except std::bad_alloc when the document cannot be held
+// in memory.
+using ReadResult = std::expected<Map, ReadError>;
 
 ReadResult readJson(std::istream& in);
 ReadResult readToml(std::istream& in);

@@ -56,7 +56,7 @@ class HclParser {
   }
 
  private:
-  using Status = std::expected<void, std::string>;
+  using Status = std::expected<void, ReadError>;
 
   Status advance() {
     auto token = lexer_.next();
@@ -73,8 +73,12 @@ class HclParser {
   // `depth` is the level of the map being filled, the document being 1.
   Status checkDepth(std::size_t depth) const {
     if (depth <= kMaxNestingDepth) return {};
-    return std::unexpected(messageAt(
-        current_.position, "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels"));
+    return tooDeepAt(current_.position);
+  }
+
+  static std::unexpected<ReadError> tooDeepAt(SourcePosition position) {
+    return std::unexpected(ReadError::tooDeep(
+        messageAt(position, "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
   }
 
   // Reads items up to the closing brace of `opening` (and steps over it), or
@@ -103,6 +107,7 @@ class HclParser {
   }
 
   Status parseItem(Map& body, BlockPaths& blocks, std::size_t depth) {
+    const SourcePosition start = current_.position;
     BlockPath path{std::move(current_.text)};
     if (auto next = advance(); !next) return next;
     while (current_.kind == HclTokenKind::Identifier || current_.kind == HclTokenKind::String) {
@@ -113,8 +118,10 @@ class HclParser {
     const bool assigns = current_.kind == HclTokenKind::Equals || current_.kind == HclTokenKind::Colon;
     if (assigns && path.size() == 1) {
       if (auto next = advance(); !next) return next;
+      // A name holding "." is split into levels by decoding.
+      if (keyTooDeep(depth, path.front())) return tooDeepAt(start);
       Value value;
-      if (auto parsed = parseValue(value, depth + 1); !parsed) return parsed;
+      if (auto parsed = parseValue(value, levelBelowKey(depth, path.front())); !parsed) return parsed;
       blocks.forget(path.front());
       body.insert_or_assign(std::move(path.front()), std::move(value));
       return {};
@@ -124,7 +131,8 @@ class HclParser {
                                        : std::string("'{' after the block labels"));
     }
 
-    const std::size_t bodyDepth = depth + path.size();
+    std::size_t bodyDepth = depth;
+    for (const std::string& level : path) bodyDepth = levelBelowKey(bodyDepth, level);
     if (auto deep = checkDepth(bodyDepth); !deep) return deep;
     const SourcePosition opening = current_.position;
     if (auto next = advance(); !next) return next;

@@ -63,7 +63,7 @@ class IniParser {
   }
 
  private:
-  using Status = std::expected<void, std::string>;
+  using Status = std::expected<void, ReadError>;
 
   Status parseLine() {
     const std::size_t indent = line_.find_first_not_of(kBlanks);
@@ -137,10 +137,10 @@ class IniParser {
         messageAt(positionAfter(lineStart_, line_.substr(0, offsetInLine)), message));
   }
 
-  std::unexpected<std::string> tooDeep() const {
-    return std::unexpected(messageAtLine(
+  std::unexpected<ReadError> tooDeep() const {
+    return std::unexpected(ReadError::tooDeep(messageAtLine(
         lineStart_.line, "section and key have more than " + std::to_string(kMaxNestingDepth) +
-                             " levels together"));
+                             " levels together")));
   }
 
   void finishEntry() {

@@ -50,8 +50,8 @@ class PropertiesParser {
       auto value = readText(Part::Value);
       if (!value) return std::unexpected(value.error());
       if (countKeyLevels(*key) > kMaxNestingDepth) {
-        return std::unexpected(messageAtLine(
-            line, "key has more than " + std::to_string(kMaxNestingDepth) + " levels"));
+        return std::unexpected(ReadError::tooDeep(
+            messageAtLine(line, "key has more than " + std::to_string(kMaxNestingDepth) + " levels")));
       }
       placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
     }

@@ -31,6 +31,10 @@ class TreeBuilder {
 
   bool start_object(std::size_t) { return open(Value(Map{})); }
   bool key(Json::string_t& key) {
+    if (keyTooDeep(open_.back().depth, key)) {
+      tooDeep_ = true;
+      return false;
+    }
     open_.back().key = std::move(key);
     return true;
   }
@@ -44,9 +48,12 @@ class TreeBuilder {
     return false;
   }
 
-  // The message for a document the parser gave up on.
-  std::string failure(std::string_view text) const {
-    if (tooDeep_) return "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels";
+  // The refusal of a document the parser gave up on. The parser tells no
+  // place for a key or a bracket, so a depth refusal names none.
+  ReadError failure(std::string_view text) const {
+    if (tooDeep_) {
+      return ReadError::tooDeep("values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    }
     return parseMessage(text);
   }
 
@@ -55,15 +62,21 @@ class TreeBuilder {
  private:
   struct Open {
     Value container;
-    std::string key;  // of the next member, for a map
+    std::size_t depth;  // the level of the container, the document being 1
+    std::string key;    // of the next member, for a map
   };
 
   bool open(Value container) {
-    if (open_.size() >= kMaxNestingDepth) {
+    std::size_t depth = 1;
+    if (!open_.empty()) {
+      const Open& parent = open_.back();
+      depth = parent.container.is<Map>() ? levelBelowKey(parent.depth, parent.key) : parent.depth + 1;
+    }
+    if (depth > kMaxNestingDepth) {
       tooDeep_ = true;
       return false;
     }
-    open_.push_back({std::move(container), {}});
+    open_.push_back({std::move(container), depth, {}});
     return true;
   }
 
@@ -127,6 +140,8 @@ ReadResult readJson(std::istream& in) {
   TreeBuilder builder;
   try {
     if (!Json::sax_parse(*text, &builder)) return std::unexpected(builder.failure(*text));
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     return std::unexpected(std::string(error.what()));
   }

@@ -26,6 +26,7 @@
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
 #include "config/formats/stream_text.h"
+#include "config/formats/toml_key_depth.h"
 
 namespace trellium::config::formats {
 
@@ -39,23 +40,30 @@ Value dateTimeValue(const T& moment) {
   return Value(DateTime{text.str()});
 }
 
-std::expected<Value, std::string> toValue(const toml::node& node, std::size_t depth);
+std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth);
 
-std::expected<Value, std::string> tableValue(const toml::table& table, std::size_t depth) {
+std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t depth) {
   Map map;
   for (const auto& [key, item] : table) {
-    auto value = toValue(item, depth + 1);
+    if (keyTooDeep(depth, key.str())) {
+      return std::unexpected(ReadError::tooDeep(messageAt({key.source().begin.line, key.source().begin.column},
+                                                          "key nested deeper than " +
+                                                              std::to_string(kMaxNestingDepth) + " levels")));
+    }
+    auto value = toValue(item, levelBelowKey(depth, key.str()));
     if (!value) return value;
     map.insert_or_assign(std::string(key.str()), std::move(*value));
   }
   return Value(std::move(map));
 }
 
-std::expected<Value, std::string> toValue(const toml::node& node, std::size_t depth) {
-  if (depth > kMaxNestingDepth) {
-    return std::unexpected(messageAt({node.source().begin.line, node.source().begin.column},
-                                     "values nested deeper than " + std::to_string(kMaxNestingDepth) +
-                                         " levels"));
+// `depth` is the level of the node; only tables and arrays have one to pass,
+// as in every format.
+std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth) {
+  if ((node.is_table() || node.is_array()) && depth > kMaxNestingDepth) {
+    return std::unexpected(ReadError::tooDeep(messageAt({node.source().begin.line, node.source().begin.column},
+                                                        "values nested deeper than " +
+                                                            std::to_string(kMaxNestingDepth) + " levels")));
   }
   switch (node.type()) {
     case toml::node_type::table:
@@ -93,6 +101,10 @@ std::expected<Value, std::string> toValue(const toml::node& node, std::size_t de
 ReadResult readToml(std::istream& in) {
   auto text = readWholeStream(in);
   if (!text) return std::unexpected(text.error());
+  if (auto deep = findTooDeepTomlKey(*text)) {
+    return std::unexpected(ReadError::tooDeep(
+        messageAt(*deep, "key nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+  }
   toml::parse_result parsed = toml::parse(*text);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();

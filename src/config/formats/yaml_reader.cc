@@ -23,10 +23,12 @@ std::string messageAtMark(const YAML::Mark& mark, std::string_view message) {
 
 class TreeBuilder {
  public:
-  std::expected<Value, std::string> build(const YAML::Node& node, std::size_t depth) {
-    if (depth > kMaxNestingDepth) {
-      return std::unexpected(messageAtMark(
-          node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels"));
+  // `depth` is the level of the node; only maps and sequences have one to
+  // pass, as in every format.
+  std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
+    if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
+      return std::unexpected(ReadError::tooDeep(messageAtMark(
+          node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
     }
     if (++count_ > kMaxValues) {
       return std::unexpected(
@@ -50,7 +52,11 @@ class TreeBuilder {
         for (const auto& entry : node) {
           auto key = keyText(entry.first, depth);
           if (!key) return std::unexpected(key.error());
-          auto value = build(entry.second, depth + 1);
+          if (keyTooDeep(depth, *key)) {
+            return std::unexpected(ReadError::tooDeep(messageAtMark(
+                entry.first.Mark(), "key nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+          }
+          auto value = build(entry.second, levelBelowKey(depth, *key));
           if (!value) return value;
           map.insert_or_assign(std::move(*key), std::move(*value));
         }
@@ -62,7 +68,7 @@ class TreeBuilder {
   }
 
  private:
-  static std::expected<Value, std::string> scalar(const YAML::Node& node) {
+  static std::expected<Value, ReadError> scalar(const YAML::Node& node) {
     const std::string& tag = node.Tag();
     const std::string& text = node.Scalar();
     if (tag == "?") return resolvePlainScalar(text);
@@ -79,7 +85,7 @@ class TreeBuilder {
   }
 
   // Map keys become text: a scalar as written, anything else by its plain form.
-  std::expected<std::string, std::string> keyText(const YAML::Node& key, std::size_t depth) {
+  std::expected<std::string, ReadError> keyText(const YAML::Node& key, std::size_t depth) {
     if (key.IsScalar()) return key.Scalar();
     auto value = build(key, depth + 1);
     if (!value) return std::unexpected(value.error());
@@ -107,6 +113,8 @@ ReadResult readYaml(std::istream& in) {
     auto top = builder.build(document, 1);
     if (!top) return std::unexpected(top.error());
     return std::move(top->as<Map>());
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const YAML::Exception& error) {
     return std::unexpected(messageAtMark(error.mark, error.msg));
   } catch (const std::exception& error) {

@@ -143,6 +143,37 @@ TEST(ConfigReader, LooksUpEnvironmentThenFile) {
   }
 }
 
+// The walk over all keys shares the lookups of leading parts between keys;
+// each key must still get what a lookup of it alone gives.
+TEST(ConfigReader, AllValuesAgreeWithSingleLookups) {
+  ScratchDir dir;
+  dir.write("config.json",
+            R"({"a": {"b": {"c": 1, "d": 2}, "b.c": 3, "bc": 4}, "a.b": {"e": 5}, "ab": 6,)"
+            R"( "x": {"y": null, "y.z": {"w": 7}}, "x.y": {"z": {"w": 8, "v": 9}}, "q": [1, {"r": 2}]})");
+  const std::vector<std::map<std::string, std::string>> environments = {
+      {},
+      {{"GATEWAY_A", "set"}},
+      {{"GATEWAY_A_B", "set"}},
+      {{"GATEWAY_A_B", ""}, {"GATEWAY_A_B_C", "own"}},
+      {{"GATEWAY_X", "set"}, {"GATEWAY_X_Y_Z_W", "own"}},
+      {{"GATEWAY_X_Y", "set"}, {"GATEWAY_AB", "own"}},
+  };
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(plainForm(Value(Map(environment.begin(), environment.end()))));
+    ConfigReader reader = programReader(dir, fakeEnvironment(environment));
+    ASSERT_TRUE(reader.readConfigFile().has_value());
+    std::vector<std::string> keys = reader.allKeys();
+    std::sort(keys.begin(), keys.end());
+    const std::vector<ConfigReader::KeyValue> values = reader.allValues();
+    ASSERT_EQ(values.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(keys[i]);
+      EXPECT_EQ(values[i].key, keys[i]);
+      EXPECT_EQ(plainForm(values[i].value), plainForm(reader.get(keys[i])));
+    }
+  }
+}
+
 TEST(ConfigReader, WithoutAutomaticEnvironmentOnlyTheFileCounts) {
   ScratchDir dir;
   dir.write("config.json", R"({"debug": false})");

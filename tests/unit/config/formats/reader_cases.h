@@ -72,7 +72,7 @@ inline void expectError(Reader reader, const ErrorCase& c) {
 inline void expectErrorStartingWith(Reader reader, const ErrorCase& c) {
   const auto result = readText(reader, c.input);
   ASSERT_FALSE(result.has_value()) << showValue(*result);
-  EXPECT_TRUE(result.error().starts_with(c.message)) << result.error();
+  EXPECT_TRUE(result.error().message.starts_with(c.message)) << result.error();
 }
 
 inline void expectEachTree(Reader reader, const std::vector<ReadCase>& cases) {
