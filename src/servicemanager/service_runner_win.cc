@@ -11,24 +11,12 @@
 #include "servicemanager/service.h"
 #include "servicemanager/service_lifecycle.h"
 #include "servicemanager/service_runner.h"
+#include "servicemanager/service_status_record.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
 
 namespace {
-
-constexpr DWORD kAcceptedWhileRunning = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
-
-SERVICE_STATUS statusRecord(const StatusReport& report) {
-  SERVICE_STATUS status{};
-  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  status.dwCurrentState = static_cast<DWORD>(report.state);
-  status.dwControlsAccepted = report.state == ServiceState::kRunning ? kAcceptedWhileRunning : 0;
-  const ExitCode& exit = report.exitCode;
-  status.dwWin32ExitCode = exit.code == 0 ? NO_ERROR : exit.serviceSpecific ? ERROR_SERVICE_SPECIFIC_ERROR : exit.code;
-  status.dwServiceSpecificExitCode = exit.serviceSpecific ? exit.code : 0;
-  return status;
-}
 
 // The one service run of the process. The dispatcher's callbacks carry no
 // context of ours until the control handler is registered, so it is global.
@@ -67,7 +55,7 @@ class ServiceRun {
     if (statusHandle == nullptr) return;
 
     auto loop = std::make_shared<ServiceLoop>([statusHandle](const StatusReport& report) -> std::optional<std::uint32_t> {
-      SERVICE_STATUS status = statusRecord(report);
+      SERVICE_STATUS status = serviceStatusRecord(report);
       if (SetServiceStatus(statusHandle, &status)) return std::nullopt;
       return GetLastError();
     });
