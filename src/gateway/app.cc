@@ -55,7 +55,7 @@ void App::run() {
   // A stop request sent before SERVICE_RUNNING would be refused and leave the
   // service running without an engine; so it waits for that report.
   servicemanager::waitUntilServiceRunning();
-  (void)svc->Stop();
+  (void)svc->RequestOwnStop();
 }
 
 void App::start() {

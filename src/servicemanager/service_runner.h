@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "diagnostics/error.h"
+#include "servicemanager/own_stop_request.h"
 #include "servicemanager/service_handler.h"
 
 namespace trellium::servicemanager {
@@ -32,5 +33,9 @@ diagnostics::Status runService(Service& service, ServiceHandler& handler, Runner
 // Waits until this process's service has reported SERVICE_RUNNING, or its run
 // has ended. Returns at once when no service run has begun.
 void waitUntilServiceRunning();
+
+// How far this process's service run has come; nothing taken or reported when
+// no run has begun, SERVICE_STOPPED reported once it has ended.
+RunProgress ownRunProgress();
 
 }  // namespace trellium::servicemanager

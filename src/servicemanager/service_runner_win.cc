@@ -57,6 +57,15 @@ class ServiceRun {
     if (loop) loop->waitUntilRunningOrEnded();
   }
 
+  RunProgress progress() {
+    std::unique_lock guard(loopLock_);
+    std::shared_ptr<ServiceLoop> loop = loop_;
+    bool gone = loopGone_;
+    guard.unlock();
+    if (loop) return loop->progress();
+    return RunProgress{false, gone};
+  }
+
  private:
   static void WINAPI serviceMain(DWORD, LPWSTR*);
   static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
@@ -169,6 +178,11 @@ diagnostics::Status runService(Service& service, ServiceHandler& handler, Runner
 
 void waitUntilServiceRunning() {
   if (ServiceRun* run = activeRun.load()) run->waitUntilRunning();
+}
+
+RunProgress ownRunProgress() {
+  if (ServiceRun* run = activeRun.load()) return run->progress();
+  return RunProgress{};
 }
 
 }  // namespace trellium::servicemanager
