@@ -14,8 +14,10 @@
 
 namespace trellium::gateway {
 
-std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition) {
-  std::unique_ptr<App> app(new App());
+App& NewApp(config::Config conf, SVCConfig definition) {
+  // Never destroyed: the engine worker, the lifecycle handler and the error
+  // drain may use the App and all it holds until the process ends.
+  App* app = new App();
   app->conf = std::make_shared<const config::Config>(std::move(conf));
 
   auto service = servicemanager::Service::create(std::move(definition), *app);
@@ -28,7 +30,7 @@ std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition) {
   app->logger = std::move(*logger);
 
   servicemanager::startErrorDrain(errors);
-  return app;
+  return *app;
 }
 
 diagnostics::Status App::Start(servicemanager::Service&) {
