@@ -48,6 +48,13 @@ foreach(helper IN LISTS helper_sources)
   add_dependencies(trellium ${name})
 endforeach()
 
+# The service runner in a service of its own, failing on demand, for its
+# end-to-end tests.
+add_executable(runner_service "${PROJECT_SOURCE_DIR}/tests/e2e/runner_service/runner_service.cc")
+target_link_options(runner_service PRIVATE -municode)
+target_link_libraries(runner_service PRIVATE trellium_core)
+add_dependencies(trellium runner_service)
+
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager
 # runs it. They share the prefix's service database, so they run one at a time.
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py")

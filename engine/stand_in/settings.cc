@@ -42,6 +42,8 @@ Settings parseSettings(std::istream& in) {
       parseNumber(value, settings.startResult);
     } else if (key == "start_delay_ms") {
       parseNumber(value, settings.startDelayMs);
+    } else if (key == "start_after_stop_ms") {
+      parseNumber(value, settings.startAfterStopMs);
     } else if (key == "stop_delay_ms") {
       parseNumber(value, settings.stopDelayMs);
     } else if (key == "stop") {

@@ -12,6 +12,7 @@ struct Settings {
   StartMode start = StartMode::Return;
   std::int32_t startResult = 0;
   std::uint32_t startDelayMs = 0;
+  std::uint32_t startAfterStopMs = 0;
   std::uint32_t stopDelayMs = 0;
   bool stopHangs = false;
 };

@@ -39,7 +39,10 @@ extern "C" __declspec(dllexport) std::int32_t Start() {
   journal.enter("start-enter");
   switch (settings.start) {
     case stand_in::StartMode::Return: Sleep(settings.startDelayMs); break;
-    case stand_in::StartMode::Block: waitForStop(); break;
+    case stand_in::StartMode::Block:
+      waitForStop();
+      Sleep(settings.startAfterStopMs);
+      break;
     case stand_in::StartMode::Hang: hang();
   }
   journal.append("start-return result=" + std::to_string(settings.startResult));

@@ -14,8 +14,10 @@
 
 namespace trellium::gateway {
 
-std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition) {
-  std::unique_ptr<App> app(new App());
+App& NewApp(config::Config conf, SVCConfig definition) {
+  // Never destroyed: the engine worker, the lifecycle handler and the error
+  // drain may use the App and all it holds until the process ends.
+  App* app = new App();
   app->conf = std::make_shared<const config::Config>(std::move(conf));
 
   auto service = servicemanager::Service::create(std::move(definition), *app);
@@ -28,7 +30,7 @@ std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition) {
   app->logger = std::move(*logger);
 
   servicemanager::startErrorDrain(errors);
-  return app;
+  return *app;
 }
 
 diagnostics::Status App::Start(servicemanager::Service&) {
@@ -55,7 +57,7 @@ void App::run() {
   // A stop request sent before SERVICE_RUNNING would be refused and leave the
   // service running without an engine; so it waits for that report.
   servicemanager::waitUntilServiceRunning();
-  (void)svc->Stop();
+  (void)svc->RequestOwnStop();
 }
 
 void App::start() {

@@ -27,7 +27,7 @@ class App final : public servicemanager::ServiceHandler {
   void Exec();
 
  private:
-  friend std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition);
+  friend App& NewApp(config::Config conf, SVCConfig definition);
   App() = default;
 
   void interactive();
@@ -41,8 +41,9 @@ class App final : public servicemanager::ServiceHandler {
 };
 
 // Makes the application with its service handle, its service logger and the
-// thread that prints the logger's failures. Has no error result: a failure to
-// make the handle or the logger ends the process with a fatal report, status 1.
-std::unique_ptr<App> NewApp(config::Config conf, SVCConfig definition);
+// thread that prints the logger's failures. The App lives until the process
+// ends. Has no error result: a failure to make the handle or the logger ends
+// the process with a fatal report, status 1.
+App& NewApp(config::Config conf, SVCConfig definition);
 
 }  // namespace trellium::gateway

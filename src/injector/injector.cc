@@ -2,12 +2,12 @@
 
 namespace trellium::injector {
 
-std::expected<std::unique_ptr<gateway::App>, diagnostics::Error> InitializeTrelliumApp() {
+std::expected<gateway::App*, diagnostics::Error> InitializeTrelliumApp() {
   auto conf = config::GetConfig();
   if (!conf) return std::unexpected(conf.error());
   auto definition = gateway::NewSVCConfig();
   if (!definition) return std::unexpected(definition.error());
-  return gateway::NewApp(std::move(*conf), std::move(*definition));
+  return &gateway::NewApp(std::move(*conf), std::move(*definition));
 }
 
 }  // namespace trellium::injector

@@ -36,8 +36,15 @@ class Service {
   // the system's error, or when the service has not stopped by the stop
   // timeout plus 100 ms.
   diagnostics::Status Stop() const;
-  // Stop as above, then Start; nothing is started when the stop fails.
+  // Stop as above, and also waits, by the same deadline, until the process the
+  // service ran in has ended; then Start. Nothing is started when the stop
+  // fails or that process outlives the deadline.
   diagnostics::Status Restart() const;
+  // Stop on behalf of this process's own service run, when its engine has
+  // ended: sends nothing once that run has taken a stop or shutdown or
+  // reported SERVICE_STOPPED, or when the service runs in another process.
+  // Fails as Stop does.
+  diagnostics::Status RequestOwnStop() const;
   // Registers the service for automatic start under the local system account,
   // running this program with the definition's arguments, and its event-log
   // source. A failure after the service was created marks it for deletion.

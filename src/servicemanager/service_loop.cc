@@ -36,6 +36,7 @@ void ServiceLoop::run() {
     } else if (offered_ && !held_) {
       held_ = offered_;
       offered_.reset();
+      stopTaken_ = stopTaken_ || held_->code == control::kStop || held_->code == control::kShutdown;
     } else {
       exitCode_ = *result_;
       break;
@@ -87,6 +88,11 @@ void ServiceLoop::finish(ExitCode exitCode) {
 void ServiceLoop::waitUntilRunningOrEnded() {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return runningReported_ || ended_; });
+}
+
+RunProgress ServiceLoop::progress() {
+  std::lock_guard guard(lock_);
+  return RunProgress{stopTaken_, ended_};
 }
 
 }  // namespace trellium::servicemanager

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "servicemanager/own_stop_request.h"
 #include "servicemanager/service_status.h"
 
 namespace trellium::servicemanager {
@@ -44,6 +45,10 @@ class ServiceLoop {
   // Waits until SERVICE_RUNNING has been reported, or the loop has ended.
   void waitUntilRunningOrEnded();
 
+  // Whether a stop or shutdown control has been taken, and whether the loop
+  // has ended (it reports SERVICE_STOPPED as it ends).
+  RunProgress progress();
+
  private:
   bool ready() const;
 
@@ -59,6 +64,7 @@ class ServiceLoop {
   StatusReport current_;                    // SERVICE_STOPPED before the first report
   ExitCode exitCode_;
   bool runningReported_ = false;
+  bool stopTaken_ = false;
   bool ended_ = false;
 };
 

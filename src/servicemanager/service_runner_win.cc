@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,41 +12,40 @@
 #include "servicemanager/service.h"
 #include "servicemanager/service_lifecycle.h"
 #include "servicemanager/service_runner.h"
+#include "servicemanager/service_status_record.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
 
 namespace {
 
-constexpr DWORD kAcceptedWhileRunning = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
-
-SERVICE_STATUS statusRecord(const StatusReport& report) {
-  SERVICE_STATUS status{};
-  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  status.dwCurrentState = static_cast<DWORD>(report.state);
-  status.dwControlsAccepted = report.state == ServiceState::kRunning ? kAcceptedWhileRunning : 0;
-  const ExitCode& exit = report.exitCode;
-  status.dwWin32ExitCode = exit.code == 0 ? NO_ERROR : exit.serviceSpecific ? ERROR_SERVICE_SPECIFIC_ERROR : exit.code;
-  status.dwServiceSpecificExitCode = exit.serviceSpecific ? exit.code : 0;
-  return status;
-}
-
 // The one service run of the process. The dispatcher's callbacks carry no
 // context of ours until the control handler is registered, so it is global.
+//
+// The dispatcher runs on a thread of its own and the service main routine
+// only registers the control handler; the service main loop runs on the
+// thread that called Run. A failed registration leaves the dispatcher waiting
+// for a SERVICE_STOPPED that can never be reported, and Run still returns.
 class ServiceRun {
  public:
-  ServiceRun(Service& service, ServiceHandler& handler) : service_(service), handler_(handler) {}
+  ServiceRun(Service& service, ServiceHandler& handler, RunnerCalls calls)
+      : service_(service), handler_(handler), calls_(std::move(calls)) {}
 
-  diagnostics::Status dispatch() {
-    std::wstring name = winapi::toUtf16(service_.config().Name);
-    SERVICE_TABLE_ENTRYW table[] = {{name.data(), &ServiceRun::serviceMain}, {nullptr, nullptr}};
-    bool dispatched = StartServiceCtrlDispatcherW(table);
-    DWORD dispatchError = dispatched ? NO_ERROR : GetLastError();
-    {
-      std::lock_guard guard(errorLock_);
-      if (storedError_) return std::unexpected(storedError_);
+  diagnostics::Status run() {
+    std::thread dispatcher([this] { dispatch(); });
+    std::unique_lock guard(startLock_);
+    started_.wait(guard, [this] { return registered_ || registrationFailed_ || dispatcherEnded_; });
+    if (registrationFailed_) {
+      guard.unlock();
+      dispatcher.detach();
+      return std::unexpected(storedError());
     }
-    if (!dispatched) return std::unexpected(diagnostics::systemError(dispatchError));
+    std::optional<SERVICE_STATUS_HANDLE> statusHandle = registered_;
+    guard.unlock();
+    if (statusHandle) runLoop(*statusHandle);
+    dispatcher.join();
+    if (diagnostics::Error stored = storedError()) return std::unexpected(stored);
+    if (dispatchError_ != NO_ERROR) return std::unexpected(diagnostics::systemError(dispatchError_));
     return {};
   }
 
@@ -57,32 +57,72 @@ class ServiceRun {
     if (loop) loop->waitUntilRunningOrEnded();
   }
 
+  RunProgress progress() {
+    std::unique_lock guard(loopLock_);
+    std::shared_ptr<ServiceLoop> loop = loop_;
+    bool gone = loopGone_;
+    guard.unlock();
+    if (loop) return loop->progress();
+    return RunProgress{false, gone};
+  }
+
  private:
   static void WINAPI serviceMain(DWORD, LPWSTR*);
   static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
 
-  void runMain() {
+  void dispatch() {
     std::wstring name = winapi::toUtf16(service_.config().Name);
-    SERVICE_STATUS_HANDLE statusHandle = RegisterServiceCtrlHandlerExW(name.c_str(), &controlHandler, this);
-    if (statusHandle == nullptr) return;
+    SERVICE_TABLE_ENTRYW table[] = {{name.data(), &ServiceRun::serviceMain}, {nullptr, nullptr}};
+    bool dispatched = StartServiceCtrlDispatcherW(table);
+    DWORD error = dispatched ? NO_ERROR : GetLastError();
+    std::lock_guard guard(startLock_);
+    dispatchError_ = error;
+    dispatcherEnded_ = true;
+    started_.notify_all();
+  }
 
-    auto loop = std::make_shared<ServiceLoop>([statusHandle](const StatusReport& report) -> std::optional<std::uint32_t> {
-      SERVICE_STATUS status = statusRecord(report);
-      if (SetServiceStatus(statusHandle, &status)) return std::nullopt;
+  void registerControlHandler() {
+    std::wstring name = winapi::toUtf16(service_.config().Name);
+    SERVICE_STATUS_HANDLE statusHandle = calls_.registerHandler(name.c_str(), &controlHandler, this);
+    if (statusHandle == nullptr) {
+      DWORD code = GetLastError();
+      storeError(diagnostics::addStack(diagnostics::systemError(code)));
+    }
+    std::lock_guard guard(startLock_);
+    if (statusHandle == nullptr) {
+      registrationFailed_ = true;
+    } else {
+      registered_ = statusHandle;
+    }
+    started_.notify_all();
+  }
+
+  void runLoop(SERVICE_STATUS_HANDLE statusHandle) {
+    auto loop = std::make_shared<ServiceLoop>([this, statusHandle](const StatusReport& report)
+                                                  -> std::optional<std::uint32_t> {
+      SERVICE_STATUS status = serviceStatusRecord(report);
+      if (calls_.setStatus(statusHandle, &status)) return std::nullopt;
       return GetLastError();
     });
     publishLoop(loop);
     std::thread lifecycle([this, loop] {
-      runServiceLifecycle(*loop, handler_, service_, [this](diagnostics::Error error) {
-        std::lock_guard guard(errorLock_);
-        storedError_ = std::move(error);
-      });
+      runServiceLifecycle(*loop, handler_, service_, [this](diagnostics::Error error) { storeError(error); });
     });
     // The lifecycle may still be inside the handler's Stop when a refused
-    // report ends the loop; the process ends with the dispatcher, not with it.
+    // report ends the loop; the process ends with the run, not with it.
     lifecycle.detach();
     loop->run();
     publishLoop(nullptr);
+  }
+
+  void storeError(diagnostics::Error error) {
+    std::lock_guard guard(errorLock_);
+    storedError_ = std::move(error);
+  }
+
+  diagnostics::Error storedError() {
+    std::lock_guard guard(errorLock_);
+    return storedError_;
   }
 
   void publishLoop(std::shared_ptr<ServiceLoop> loop) {
@@ -94,8 +134,15 @@ class ServiceRun {
 
   Service& service_;
   ServiceHandler& handler_;
+  const RunnerCalls calls_;
   std::mutex errorLock_;
   diagnostics::Error storedError_;
+  std::mutex startLock_;
+  std::condition_variable started_;
+  std::optional<SERVICE_STATUS_HANDLE> registered_;
+  bool registrationFailed_ = false;
+  bool dispatcherEnded_ = false;
+  DWORD dispatchError_ = NO_ERROR;
   std::mutex loopLock_;
   std::condition_variable loopReady_;
   std::shared_ptr<ServiceLoop> loop_;
@@ -105,7 +152,7 @@ class ServiceRun {
 std::atomic<ServiceRun*> activeRun{nullptr};
 
 void WINAPI ServiceRun::serviceMain(DWORD, LPWSTR*) {
-  if (ServiceRun* run = activeRun.load()) run->runMain();
+  if (ServiceRun* run = activeRun.load()) run->registerControlHandler();
 }
 
 DWORD WINAPI ServiceRun::controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
@@ -119,16 +166,23 @@ DWORD WINAPI ServiceRun::controlHandler(DWORD control, DWORD eventType, LPVOID e
 
 }  // namespace
 
-diagnostics::Status runService(Service& service, ServiceHandler& handler) {
+RunnerCalls systemRunnerCalls() { return RunnerCalls{RegisterServiceCtrlHandlerExW, SetServiceStatus}; }
+
+diagnostics::Status runService(Service& service, ServiceHandler& handler, RunnerCalls calls) {
   // Never freed: threads still at work when the service has stopped (the
   // engine worker, a lifecycle stuck in Stop) may use it until the process ends.
-  auto* run = new ServiceRun(service, handler);
+  auto* run = new ServiceRun(service, handler, std::move(calls));
   activeRun.store(run);
-  return run->dispatch();
+  return run->run();
 }
 
 void waitUntilServiceRunning() {
   if (ServiceRun* run = activeRun.load()) run->waitUntilRunning();
+}
+
+RunProgress ownRunProgress() {
+  if (ServiceRun* run = activeRun.load()) return run->progress();
+  return RunProgress{};
 }
 
 }  // namespace trellium::servicemanager

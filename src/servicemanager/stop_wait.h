@@ -21,4 +21,10 @@ inline constexpr std::chrono::milliseconds kStopPollInterval{50};
 // timeout plus 100 ms pass first.
 diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name);
 
+// As stopAndWait, then waits by the same deadline until `process` has ended:
+// the process the service ran in before the stop, opened with SYNCHRONIZE;
+// none when there is nothing to wait for. Past the deadline it fails as
+// stopAndWait does.
+diagnostics::Status stopAndWaitForProcessEnd(SC_HANDLE service, std::string_view name, HANDLE process);
+
 }  // namespace trellium::servicemanager

@@ -46,31 +46,38 @@ std::expected<winapi::UniqueWaitableTimer, Error> startPollTimer() {
   return owner;
 }
 
-}  // namespace
+// When a stop has to be over, and the span it was given.
+struct StopDeadline {
+  milliseconds span;
+  steady_clock::time_point at;
+};
 
-diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name) {
+Error notStoppedWithin(std::string_view name, milliseconds span) {
+  return Error::foreign(diagnostics::sprintf("service %s did not stop within %d ms", name, span.count()));
+}
+
+// Sends the stop control and polls until the service reports SERVICE_STOPPED;
+// returns the deadline that the stop had.
+std::expected<StopDeadline, Error> stopAndPoll(SC_HANDLE service, std::string_view name) {
   SERVICE_STATUS status{};
   if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
     return std::unexpected(diagnostics::systemError(GetLastError()));
   }
   const milliseconds span = waitSpan(readStopTimeout());
-  const steady_clock::time_point deadline = deadlineAfter(steady_clock::now(), span);
+  const StopDeadline deadline{span, deadlineAfter(steady_clock::now(), span)};
   DWORD state = status.dwCurrentState;
-  if (state == SERVICE_STOPPED) return {};
+  if (state == SERVICE_STOPPED) return deadline;
 
   auto timer = startPollTimer();
   if (!timer) return std::unexpected(timer.error());
   while (state != SERVICE_STOPPED) {
     // A service still running at the deadline has not stopped: saying it did
     // would leave the caller believing a running service is gone.
-    if (steady_clock::now() >= deadline) {
-      return std::unexpected(Error::foreign(
-          diagnostics::sprintf("service %s did not stop within %d ms", name, span.count())));
-    }
-    DWORD waited = WaitForSingleObject(timer->get(), millisecondsUntil(deadline));
+    if (steady_clock::now() >= deadline.at) return std::unexpected(notStoppedWithin(name, span));
+    DWORD waited = WaitForSingleObject(timer->get(), millisecondsUntil(deadline.at));
     if (waited == WAIT_TIMEOUT) continue;
     if (waited != WAIT_OBJECT_0) return std::unexpected(diagnostics::systemError(GetLastError()));
-    if (steady_clock::now() >= deadline) continue;
+    if (steady_clock::now() >= deadline.at) continue;
 
     SERVICE_STATUS_PROCESS current{};
     DWORD needed = 0;
@@ -80,7 +87,28 @@ diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name) {
     }
     state = current.dwCurrentState;
   }
+  return deadline;
+}
+
+}  // namespace
+
+diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name) {
+  auto stopped = stopAndPoll(service, name);
+  if (!stopped) return std::unexpected(stopped.error());
   return {};
+}
+
+diagnostics::Status stopAndWaitForProcessEnd(SC_HANDLE service, std::string_view name, HANDLE process) {
+  auto stopped = stopAndPoll(service, name);
+  if (!stopped) return std::unexpected(stopped.error());
+  if (process == nullptr) return {};
+  // A process that outlives its service's SERVICE_STOPPED has not stopped yet.
+  for (;;) {
+    if (steady_clock::now() >= stopped->at) return std::unexpected(notStoppedWithin(name, stopped->span));
+    DWORD waited = WaitForSingleObject(process, millisecondsUntil(stopped->at));
+    if (waited == WAIT_OBJECT_0) return {};
+    if (waited != WAIT_TIMEOUT) return std::unexpected(diagnostics::systemError(GetLastError()));
+  }
 }
 
 }  // namespace trellium::servicemanager

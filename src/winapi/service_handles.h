@@ -9,7 +9,7 @@
 namespace trellium::winapi {
 
 // What kind of handle an owner below holds.
-enum class HandleKind { ServiceManager, Service, RegistryKey, WaitableTimer };
+enum class HandleKind { ServiceManager, Service, RegistryKey, WaitableTimer, Process };
 
 // Sees every handle that the control actions take and close, on the thread
 // that takes or closes it. Tests watch it to show that every path closes what
@@ -59,6 +59,11 @@ inline void closeWaitableTimer(HANDLE timer) {
   noteClosed(HandleKind::WaitableTimer, timer);
 }
 
+inline void closeProcess(HANDLE process) {
+  CloseHandle(process);
+  noteClosed(HandleKind::Process, process);
+}
+
 }  // namespace detail
 
 // A connection to the service control manager (OpenSCManagerW).
@@ -69,5 +74,7 @@ using UniqueService = UniqueHandle<SC_HANDLE, &detail::closeServiceHandle>;
 using UniqueRegistryKey = UniqueHandle<HKEY, &detail::closeRegistryKey>;
 // A waitable timer (CreateWaitableTimerW).
 using UniqueWaitableTimer = UniqueHandle<HANDLE, &detail::closeWaitableTimer>;
+// Another process (OpenProcess).
+using UniqueProcess = UniqueHandle<HANDLE, &detail::closeProcess>;
 
 }  // namespace trellium::winapi

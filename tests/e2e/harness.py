@@ -253,6 +253,35 @@ def await_service(condition, seconds=60, name="gateway"):
         time.sleep(0.1)
 
 
+@contextmanager
+def process_end(pid):
+    """Holds Windows process `pid` from now on, so its end can be seen even
+    once it is gone. Yields a function that waits up to `seconds` for that
+    end and returns the process's exit status, None when it has not ended."""
+    watcher = subprocess.Popen(["wine", str(BIN / "service_query.exe"), "wait", str(pid)], env=BASE_ENV,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    first = watcher.stdout.readline().decode("utf-8", "replace").strip()
+    if first != "waiting":
+        watcher.wait()
+        raise AssertionError(f"cannot hold process {pid}: {first}")
+
+    def exit_status(seconds=60):
+        try:
+            out, _ = watcher.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+        found = re.search(r"^exit: (\d+)", out.decode("utf-8", "replace"), re.M)
+        return int(found.group(1)) if found else None
+
+    try:
+        yield exit_status
+    finally:
+        if watcher.poll() is None:
+            watcher.kill()
+        watcher.wait()
+        watcher.stdout.close()
+
+
 def stand_in_journal(folder):
     """The lines of the stand-in engine's journal in `folder` so far."""
     path = Path(folder) / "tolvane-stand-in.log"

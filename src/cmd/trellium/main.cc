@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "diagnostics/process_log.h"
 #include "injector/injector.h"
 
@@ -6,5 +8,11 @@ int wmain() {
   auto app = injector::InitializeTrelliumApp();
   if (!app) diagnostics::fatalFormat("%+v", app.error());
   (*app)->Exec();
-  return 0;
+  // Other threads may still run here: the engine worker, a lifecycle handler
+  // inside the engine's Stop, the error drain. Returning from main would call
+  // exit(), which destroys static objects (the process log, the standard
+  // streams) while they may use them, and ends them only afterwards, in
+  // ExitProcess. _Exit goes to ExitProcess at once, which ends the other
+  // threads before any DLL is told that the process detaches.
+  std::_Exit(0);
 }

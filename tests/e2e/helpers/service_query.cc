@@ -4,6 +4,8 @@
 //   service_query.exe config NAME        the configuration, one "key: value" a line
 //   service_query.exe status NAME        "state: N" and "pid: N" (dwCurrentState, dwProcessId)
 //   service_query.exe control NAME CODE  sends CODE; "state: N" afterwards
+//   service_query.exe wait PID           "waiting" once it holds process PID,
+//                                        "exit: N" when that process has ended
 //
 // A failed call prints "error: <call> <code>" and exits with status 1.
 #include <windows.h>
@@ -88,14 +90,27 @@ int sendControl(SC_HANDLE service, DWORD code) {
   return 0;
 }
 
+int waitForProcessEnd(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (process == nullptr) return fail(L"OpenProcess");
+  write(L"waiting\n");
+  DWORD exitCode = 0;
+  bool ended = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode);
+  CloseHandle(process);
+  if (!ended) return fail(L"GetExitCodeProcess");
+  line(L"exit", std::to_wstring(exitCode));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    write(L"usage: service_query config|status|control NAME [CODE]\n");
+    write(L"usage: service_query config|status|control NAME [CODE] | wait PID\n");
     return 2;
   }
   std::wstring command = argv[1];
+  if (command == L"wait") return waitForProcessEnd(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
   if (manager == nullptr) return fail(L"OpenSCManagerW");
   SC_HANDLE service = OpenServiceW(manager, argv[2], SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS |

@@ -6,6 +6,10 @@
 //                                        pending and stays there, so a stop
 //                                        runs into its deadline; it stops once
 //                                        the named event EVENT is set
+//   test_service.exe linger STOPPED END  stops when asked, sets the named
+//                                        event STOPPED once it has reported
+//                                        stopped, and its process ends only
+//                                        once the named event END is set
 #include <windows.h>
 
 #include <cwchar>
@@ -52,8 +56,14 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
 
 int wmain(int argc, wchar_t** argv) {
   ignoreStop = argc > 2 && std::wcscmp(argv[1], L"ignore-stop") == 0;
+  bool linger = argc > 3 && std::wcscmp(argv[1], L"linger") == 0;
   stopRequested = CreateEventW(nullptr, TRUE, FALSE, ignoreStop ? argv[2] : nullptr);
   wchar_t name[] = L"";
   SERVICE_TABLE_ENTRYW table[] = {{name, serviceMain}, {nullptr, nullptr}};
-  return StartServiceCtrlDispatcherW(table) ? 0 : 1;
+  bool dispatched = StartServiceCtrlDispatcherW(table);
+  if (linger) {
+    SetEvent(CreateEventW(nullptr, TRUE, FALSE, argv[2]));
+    WaitForSingleObject(CreateEventW(nullptr, TRUE, FALSE, argv[3]), INFINITE);
+  }
+  return dispatched ? 0 : 1;
 }

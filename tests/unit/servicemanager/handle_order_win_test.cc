@@ -75,6 +75,11 @@ TEST(HandleOrder, EveryPathClosesWhatItOpened) {
        "stop",
        {"open manager 0x5", "open service 0x35", "open key 0x20019", "close key", "open timer 0x1f0003",
         "close timer", "close service", "close manager"}},
+      {"restart past the deadline",
+       stubborn,
+       "restart",
+       {"open manager 0x5", "open service 0x35", "open process 0x100000", "open key 0x20019", "close key",
+        "open timer 0x1f0003", "close timer", "close process", "close service", "close manager"}},
   };
 
   testing::ScopedStopTimeout timeout(L"0");

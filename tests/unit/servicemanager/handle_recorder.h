@@ -64,6 +64,8 @@ class HandleRecorder final : public winapi::HandleObserver {
         return "key";
       case winapi::HandleKind::WaitableTimer:
         return "timer";
+      case winapi::HandleKind::Process:
+        return "process";
     }
     return "?";
   }

@@ -38,12 +38,15 @@ struct CountingHandler final : ServiceHandler {
   diagnostics::Status stopResult;
   std::atomic<int> starts = 0;
   std::atomic<int> stops = 0;
+  ServiceLoop* loop = nullptr;
+  RunProgress progressInStop;
   diagnostics::Status Start(Service&) override {
     ++starts;
     return startResult;
   }
   diagnostics::Status Stop(Service&) override {
     ++stops;
+    progressInStop = loop->progress();
     return stopResult;
   }
 };
@@ -55,17 +58,22 @@ struct ServiceRun {
   CountingHandler handler;
   Service service{gateway::SVCConfig{"trellium-test", "", "", "", {}, {}}};
   diagnostics::Error stored;
+  RunProgress progressWhenRunning;
+  RunProgress progressAtEnd;
 
   void operator()(std::vector<std::uint32_t> controls) {
     ServiceLoop loop([this](const StatusReport& r) { return reporter(r); });
+    handler.loop = &loop;
     std::thread lifecycle([&] { runServiceLifecycle(loop, handler, service, [&](diagnostics::Error e) { stored = e; }); });
     std::thread dispatcher([&] {
       loop.waitUntilRunningOrEnded();
+      progressWhenRunning = loop.progress();
       for (std::uint32_t code : controls) loop.offerControl(ControlRequest{code, 0, nullptr});
     });
     loop.run();
     dispatcher.join();
     lifecycle.join();
+    progressAtEnd = loop.progress();
   }
 };
 
@@ -88,6 +96,25 @@ TEST(ServiceLifecycle, ShutdownStopsLikeStop) {
   EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped));
   EXPECT_EQ(run.reporter.snapshot()[2], report(State::kStopPending));
   EXPECT_EQ(run.handler.stops, 1);
+}
+
+// What the engine worker looks at before it asks for its own service's stop.
+TEST(ServiceLifecycle, ProgressShowsTheTakenStopAndTheEnd) {
+  for (std::uint32_t code : {control::kStop, control::kShutdown}) {
+    SCOPED_TRACE(code);
+    ServiceRun run;
+    run({control::kInterrogate, 200, code});
+    EXPECT_EQ(run.progressWhenRunning, (RunProgress{false, false}));
+    EXPECT_EQ(run.handler.progressInStop, (RunProgress{true, false}));
+    EXPECT_EQ(run.progressAtEnd, (RunProgress{true, true}));
+  }
+  {
+    SCOPED_TRACE("a refused report ends the run with no stop taken");
+    ServiceRun run;
+    run.reporter.refuseAt = 1;
+    run({});
+    EXPECT_EQ(run.progressAtEnd, (RunProgress{false, true}));
+  }
 }
 
 TEST(ServiceLifecycle, FailuresEndWithServiceSpecificCodes) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "diagnostics/system_error.h"
 #include "scm_test_support.h"
 #include "servicemanager/control.h"
@@ -47,6 +51,13 @@ TEST_F(StartStopTest, StopWaitsUntilStopped) {
   startAndAwaitRunning();
   ASSERT_TRUE(Control(service(), "stop"));
   EXPECT_EQ(testing::stateOf(name_), static_cast<DWORD>(SERVICE_STOPPED));
+}
+
+// Only a service run of this very process asks for its own stop.
+TEST_F(StartStopTest, OwnStopRequestLeavesAServiceOfAnotherProcessRunning) {
+  startAndAwaitRunning();
+  ASSERT_TRUE(service().RequestOwnStop());
+  EXPECT_EQ(testing::stateOf(name_), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
 TEST_F(StartStopTest, StopAndRestartOfAStoppedServiceFailAtOnce) {
@@ -140,6 +151,79 @@ TEST_F(StubbornServiceTest, StopEndsOnceTheServiceStopsLate) {
   auto result = service().Stop();
   releaser.join();
   EXPECT_TRUE(result) << result.error().plainText();
+  EXPECT_EQ(testing::stateOf(name_), static_cast<DWORD>(SERVICE_STOPPED));
+}
+
+// A service that stops when asked, while its process lives on until released.
+// Wine's service client mixes up calls that two threads of one process make
+// at once, so while an action runs the test watches events, not the service.
+class LingeringServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::removeService(name_);
+    std::wstring events = winapi::toUtf16(name_);
+    stopped_ = CreateEventW(nullptr, TRUE, FALSE, (events + L"-stopped").c_str());
+    release_ = CreateEventW(nullptr, TRUE, FALSE, (events + L"-end").c_str());
+    ASSERT_NE(stopped_, nullptr);
+    ASSERT_NE(release_, nullptr);
+    testing::registerTestService(name_, L"linger " + events + L"-stopped " + events + L"-end");
+    ASSERT_TRUE(service().Start());
+    ASSERT_TRUE(testing::awaitState(name_, SERVICE_RUNNING));
+    processId_ = testing::queryState(name_)->processId;
+    process_ = OpenProcess(SYNCHRONIZE, FALSE, processId_);
+    ASSERT_NE(process_, nullptr);
+  }
+  void TearDown() override {
+    SetEvent(release_);
+    testing::removeService(name_);
+    if (process_) CloseHandle(process_);
+    CloseHandle(release_);
+    CloseHandle(stopped_);
+  }
+
+  Service service() const {
+    gateway::SVCConfig config;
+    config.Name = name_;
+    config.DisplayName = "Trellium Test";
+    return Service(config);
+  }
+
+  bool processEnded() const { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
+
+  const std::string name_ =
+      std::string("trellium-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  HANDLE stopped_ = nullptr;
+  HANDLE release_ = nullptr;
+  HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
+};
+
+TEST_F(LingeringServiceTest, RestartStartsOnlyOnceTheOldProcessHasEnded) {
+  testing::ScopedStopTimeout timeout(L"60000");
+  std::atomic<bool> restartReturned = false;
+  std::thread releaser([&] {
+    EXPECT_EQ(WaitForSingleObject(stopped_, 30000), WAIT_OBJECT_0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(processEnded());
+    EXPECT_FALSE(restartReturned) << "started again while the old process runs";
+    SetEvent(release_);
+  });
+  auto result = Control(service(), "restart");
+  restartReturned = true;
+  releaser.join();
+  ASSERT_TRUE(result) << result.error().plainText();
+  EXPECT_TRUE(processEnded());
+  ASSERT_TRUE(testing::awaitState(name_, SERVICE_RUNNING));
+  EXPECT_NE(testing::queryState(name_)->processId, processId_);
+}
+
+TEST_F(LingeringServiceTest, RestartStartsNothingWhenTheOldProcessOutlivesTheDeadline) {
+  testing::ScopedStopTimeout timeout(L"300");
+  auto result = Control(service(), "restart");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().plainText(),
+            "Failed to restart Trellium Test: service " + name_ + " did not stop within 400 ms");
+  EXPECT_FALSE(processEnded());
   EXPECT_EQ(testing::stateOf(name_), static_cast<DWORD>(SERVICE_STOPPED));
 }
 

@@ -1,0 +1,79 @@
+// The service runner as a service of its own, its handler and its calls to the
+// service control manager failing on demand, for the runner's end-to-end
+// tests under Wine's service manager.
+//
+//   runner_service.exe RESULT MODE [CODE]
+//
+//   runs             Start and Stop succeed
+//   start-fails      Start fails with "no start"
+//   stop-fails       Stop fails with "no stop"
+//   refuses-running  the report of SERVICE_RUNNING is refused with the system
+//                    error CODE (0: with none)
+//   register-fails   registering the control handler fails with the system
+//                    error CODE
+//
+// When Run returns, the file RESULT gets "ok", or the full form of Run's error.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "servicemanager/service.h"
+#include "servicemanager/service_runner.h"
+
+namespace {
+
+using trellium::diagnostics::Error;
+using trellium::diagnostics::Status;
+using trellium::servicemanager::Service;
+
+struct FailingHandler final : trellium::servicemanager::ServiceHandler {
+  bool startFails = false;
+  bool stopFails = false;
+  Status Start(Service&) override {
+    if (startFails) return std::unexpected(Error::foreign("no start"));
+    return {};
+  }
+  Status Stop(Service&) override {
+    if (stopFails) return std::unexpected(Error::foreign("no stop"));
+    return {};
+  }
+};
+
+void writeResult(const wchar_t* path, const std::string& text) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  std::wstring mode = argv[2];
+  DWORD code = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 0;
+
+  FailingHandler handler;
+  handler.startFails = mode == L"start-fails";
+  handler.stopFails = mode == L"stop-fails";
+  trellium::servicemanager::RunnerCalls calls = trellium::servicemanager::systemRunnerCalls();
+  if (mode == L"refuses-running") {
+    calls.setStatus = [code](SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
+      if (status->dwCurrentState != SERVICE_RUNNING) return SetServiceStatus(handle, status);
+      SetLastError(code);
+      return FALSE;
+    };
+  } else if (mode == L"register-fails") {
+    calls.registerHandler = [code](LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID) -> SERVICE_STATUS_HANDLE {
+      SetLastError(code);
+      return nullptr;
+    };
+  }
+
+  Service service(trellium::gateway::SVCConfig{"trellium-runner", "", "", "", {}, {}});
+  Status ran = trellium::servicemanager::runService(service, handler, std::move(calls));
+  writeResult(argv[1], ran ? "ok" : ran.error().fullForm());
+  return 0;
+}
