@@ -104,10 +104,10 @@ diagnostics::Status stopAndWaitForProcessEnd(SC_HANDLE service, std::string_view
   if (process == nullptr) return {};
   // A process that outlives its service's SERVICE_STOPPED has not stopped yet.
   for (;;) {
-    if (steady_clock::now() >= stopped->at) return std::unexpected(notStoppedWithin(name, stopped->span));
     DWORD waited = WaitForSingleObject(process, millisecondsUntil(stopped->at));
     if (waited == WAIT_OBJECT_0) return {};
     if (waited != WAIT_TIMEOUT) return std::unexpected(diagnostics::systemError(GetLastError()));
+    if (steady_clock::now() >= stopped->at) return std::unexpected(notStoppedWithin(name, stopped->span));
   }
 }
 
