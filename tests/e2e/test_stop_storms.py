@@ -41,7 +41,16 @@ REFUSAL_TEXTS = {
     232: ("Pipe closed.", "The pipe is being closed."),
 }
 STOP_TIMEOUT_MS = 500
-TIMED_OUT = f"service gateway did not stop within {STOP_TIMEOUT_MS + 100} ms"
+# The storms at once after the start wait long enough for a slow Stop.
+AT_ONCE_STOP_TIMEOUT_MS = 5000
+
+
+def timed_out(stop_timeout_ms):
+    """The stop action's error when its wait ran out."""
+    return f"service gateway did not stop within {stop_timeout_ms + 100} ms"
+
+
+TIMED_OUT = timed_out(STOP_TIMEOUT_MS)
 
 
 class Request:
@@ -141,10 +150,11 @@ class StopStorm(unittest.TestCase):
             self.assertLess(time.monotonic(), deadline, "the engine's Stop was never called")
             time.sleep(0.05)
 
-    def assert_honest(self, request, may_time_out):
+    def assert_honest(self, request, may_time_out_after_ms=None):
         """A request's outcome is true to what happened: success only once
         the service has stopped after Stop returned; otherwise a refusal,
-        or, for trellium.exe and where `may_time_out`, the timeout error."""
+        or, for trellium.exe and where it may time out, the timeout error of
+        the stop timeout in force."""
         with self.subTest(command=request.command[1:], status=request.status, out=request.out, err=request.err):
             if request.command[0].name == "service_query.exe":
                 if request.status == 0:
@@ -162,8 +172,8 @@ class StopStorm(unittest.TestCase):
             self.assertRegex(lines[0], r"^I: \d\d:\d\d:\d\d " + re.escape(VALID_ACTIONS) + "$")
             message = lines[1][len("E: 00:00:00 "):]
             honest = [f"Failed to stop Gateway: {text}" for texts in REFUSAL_TEXTS.values() for text in texts]
-            if may_time_out:
-                honest.append(f"Failed to stop Gateway: {TIMED_OUT}")
+            if may_time_out_after_ms is not None:
+                honest.append(f"Failed to stop Gateway: {timed_out(may_time_out_after_ms)}")
             self.assertIn(message, honest)
 
     def assert_one_clean_life(self, folder, watch, events_before=0):
@@ -182,7 +192,7 @@ class StopStorm(unittest.TestCase):
         # requests, and in how the race falls out.
         rounds = [("controls and actions", [control_stop] * 3 + [trellium_stop] * 2),
                   ("actions only", [trellium_stop] * 4)]
-        with stop_timeout(5000):
+        with stop_timeout(AT_ONCE_STOP_TIMEOUT_MS):
             for name, senders in rounds:
                 with self.subTest(round=name):
                     try:
@@ -208,7 +218,7 @@ class StopStorm(unittest.TestCase):
         for request in requests:
             # Only a request whose stop went through, with the service then
             # ended by Wine, may time out.
-            self.assert_honest(request, may_time_out=not stopped_by_host)
+            self.assert_honest(request, None if stopped_by_host else AT_ONCE_STOP_TIMEOUT_MS)
         journal = stand_in_journal(folder)
         self.assertLessEqual(sum(line.startswith("stop-enter") for line in journal), 1, journal)
         self.assertNotIn(False, watch.stopped_seen, "STOPPED shown before Stop returned")
@@ -242,7 +252,7 @@ class StopStorm(unittest.TestCase):
         self.assertEqual((first.status, first.out, first.err), (0, "", ""))
         for request in storm:
             self.assertNotEqual(request.status, 0, "a second stop request went through")
-            self.assert_honest(request, may_time_out=False)
+            self.assert_honest(request)
         self.assertIn(SERVICE_STOP_PENDING, watch.states)
         self.assert_one_clean_life(folder, watch)
 
@@ -257,7 +267,7 @@ class StopStorm(unittest.TestCase):
         self.assertTrue(first.err.endswith(f"Failed to stop Gateway: {TIMED_OUT}\n"), first.err)
         for request in storm:
             self.assertNotEqual(request.status, 0, "a stop request reported success for a hung service")
-            self.assert_honest(request, may_time_out=False)
+            self.assert_honest(request)
         self.assertEqual(status, (SERVICE_STOP_PENDING, running.pid))
         self.assertNotIn(SERVICE_STOPPED, watch.states)
         journal = stand_in_journal(folder)
