@@ -8,7 +8,6 @@
 
 #include "config/file_system.h"
 #include "config/formats/format_reader.h"
-#include "config/formats/key_levels.h"
 #include "config/key_tree.h"
 
 namespace trellium::config {
@@ -45,16 +44,19 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   return std::nullopt;
 }
 
-// Places `value` under `levels`; a level on the way that holds no map is
-// replaced by one.
-void placeReplacing(Map& top, const std::vector<std::string>& levels, Value value) {
+// Places `value` under the levels of `key`, split at "."; a level on the way
+// that holds no map is replaced by one.
+void placeReplacing(Map& top, std::string_view key, Value value) {
   Map* map = &top;
-  for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
-    Value& next = (*map)[levels[i]];
-    if (!next.is<Map>()) next = Value(Map{});
-    map = &next.as<Map>();
+  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.')) {
+    const std::string_view level = key.substr(0, dot);
+    auto next = map->find(level);
+    if (next == map->end()) next = map->emplace(std::string(level), Map{}).first;
+    if (!next->second.is<Map>()) next->second = Value(Map{});
+    map = &next->second.as<Map>();
+    key.remove_prefix(dot + 1);
   }
-  (*map)[levels.back()] = std::move(value);
+  map->insert_or_assign(std::string(key), std::move(value));
 }
 
 diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
@@ -68,6 +70,21 @@ diagnostics::Error parseError(std::string_view path, const formats::ReadError& e
 
 }  // namespace
 
+std::array<char, 256> ConfigReader::environmentNameCharacters(const std::vector<std::pair<char, char>>& rewrites) {
+  std::array<char, 256> characters{};
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    char c = upperCaseAscii(std::string(1, static_cast<char>(i))).front();
+    for (auto [from, to] : rewrites) {
+      if (c == from) {
+        c = to;
+        break;
+      }
+    }
+    characters[i] = c;
+  }
+  return characters;
+}
+
 void ConfigReader::turnOnAutomaticEnvironment(EnvironmentLookup lookup) {
   automaticEnvironment_ = true;
   environment_ = std::move(lookup);
@@ -76,7 +93,7 @@ void ConfigReader::turnOnAutomaticEnvironment(EnvironmentLookup lookup) {
 void ConfigReader::setEnvironmentPrefix(std::string prefix) { environmentPrefix_ = std::move(prefix); }
 
 void ConfigReader::setEnvironmentNameRewriting(std::vector<std::pair<char, char>> rewrites) {
-  environmentRewrites_ = std::move(rewrites);
+  environmentNameCharacters_ = environmentNameCharacters(rewrites);
 }
 
 void ConfigReader::addSearchDirectory(std::string directory) {
@@ -105,23 +122,23 @@ diagnostics::Status ConfigReader::readConfigFile() {
 std::vector<std::string> ConfigReader::allKeys() const { return listKeys(fileValues_); }
 
 std::optional<std::string> ConfigReader::environmentValue(std::string_view key) const {
-  std::string name = environmentPrefix_.empty() ? std::string(key) : environmentPrefix_ + "_" + std::string(key);
-  name = upperCaseAscii(name);
-  for (char& c : name) {
-    for (auto [from, to] : environmentRewrites_) {
-      if (c == from) {
-        c = to;
-        break;
-      }
-    }
+  std::string name;
+  name.reserve(environmentPrefix_.size() + 1 + key.size());
+  const auto append = [&](std::string_view text) {
+    for (char c : text) name += environmentNameCharacters_[static_cast<unsigned char>(c)];
+  };
+  if (!environmentPrefix_.empty()) {
+    append(environmentPrefix_);
+    append("_");
   }
+  append(key);
   std::optional<std::string> value = environment_(name);
   if (!value || value->empty()) return std::nullopt;
   return value;
 }
 
 std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
-  const Value* found = findAtLevels(fileValues_, formats::splitKeyLevels(key));
+  const Value* found = findAtKey(fileValues_, key);
   if (found == nullptr || found->is<Null>()) return std::nullopt;
   return *found;
 }
@@ -139,10 +156,17 @@ std::optional<Value> ConfigReader::get(std::string_view key) const {
 
 std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
     const std::function<bool(const std::string&)>& leaveOut) const {
-  std::vector<std::string> keys = allKeys();
-  std::sort(keys.begin(), keys.end());
+  bool dottedKeys = false;
+  std::vector<Leaf> leaves = listLeaves(fileValues_, dottedKeys);
+  std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.key < b.key; });
+  // Without "." inside map keys, a key's levels lead to where it was found.
+  const auto fileValueOf = [&](const Leaf& leaf) -> std::optional<Value> {
+    if (dottedKeys) return fileValue(leaf.key);
+    if (leaf.value->is<Null>()) return std::nullopt;
+    return *leaf.value;
+  };
   std::vector<KeyValue> values;
-  values.reserve(keys.size());
+  values.reserve(leaves.size());
   // The leading parts of the last key looked up, shortest first, each as the
   // offset of the "." that ends it and, once asked, whether its variable is
   // set. Sorted keys share them with the keys before.
@@ -159,7 +183,8 @@ std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
     }
     return false;
   };
-  for (const std::string& key : keys) {
+  for (const Leaf& leaf : leaves) {
+    const std::string& key = leaf.key;
     std::optional<Value> value;
     if (!leaveOut || !leaveOut(key)) {
       if (automaticEnvironment_) {
@@ -173,7 +198,7 @@ std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
       if (auto text = automaticEnvironment_ ? environmentValue(key) : std::nullopt) {
         value = Value(std::move(*text));
       } else if (!hidden(key)) {
-        value = fileValue(key);
+        value = fileValueOf(leaf);
       }
       previous = key;
     }
@@ -186,7 +211,7 @@ Map ConfigReader::allSettings() const {
   Map settings;
   for (KeyValue& entry : allValues()) {
     if (!entry.value) continue;
-    placeReplacing(settings, formats::splitKeyLevels(entry.key), std::move(*entry.value));
+    placeReplacing(settings, entry.key, std::move(*entry.value));
   }
   return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,7 +77,9 @@ class ConfigReader {
   bool automaticEnvironment_ = false;
   EnvironmentLookup environment_;
   std::string environmentPrefix_;
-  std::vector<std::pair<char, char>> environmentRewrites_;
+  // What each byte of a key becomes in a variable's name: upper-cased, then rewritten.
+  static std::array<char, 256> environmentNameCharacters(const std::vector<std::pair<char, char>>& rewrites);
+  std::array<char, 256> environmentNameCharacters_ = environmentNameCharacters({});
   std::vector<std::string> searchDirectories_;
   Map fileValues_;
   std::string filePath_;

@@ -14,6 +14,18 @@ Value lowerCaseValue(Value value) {
   return value;
 }
 
+void collectLeaves(const Map& map, const std::string& prefix, std::vector<Leaf>& leaves, bool& dottedKeys) {
+  for (const auto& [key, value] : map) {
+    if (key.find('.') != std::string::npos) dottedKeys = true;
+    std::string path = prefix + key;
+    if (value.is<Map>()) {
+      collectLeaves(value.as<Map>(), path + ".", leaves, dottedKeys);
+    } else {
+      leaves.push_back({std::move(path), &value});
+    }
+  }
+}
+
 // `prefix` is the path so far with its "." already appended; empty at the top.
 void collectKeys(const Map& map, const std::string& prefix, std::vector<std::string>& keys) {
   for (const auto& [key, value] : map) {
@@ -30,20 +42,21 @@ void collectKeys(const Map& map, const std::string& prefix, std::vector<std::str
 // for the levels from `first` on.
 const Value* findFrom(const Map& map, std::string_view key, std::span<const std::size_t> ends, std::size_t first) {
   const std::size_t start = first == 0 ? 0 : ends[first - 1] + 1;
-  // The runs that are keys of this map, shortest first. A run that no key
-  // even starts with ends the search, as every longer run starts with it.
-  std::vector<std::pair<std::size_t, const Value*>> runs;  // last level of the run, its value
-  for (std::size_t last = first; last < ends.size(); ++last) {
-    const std::string_view run = key.substr(start, ends[last] - start);
-    auto found = map.lower_bound(run);
-    if (found == map.end() || !found->first.starts_with(run)) break;
-    if (found->first.size() == run.size()) runs.emplace_back(last, &found->second);
+  const auto run = [&](std::size_t last) { return key.substr(start, ends[last] - start); };
+  // Only runs that some key of this map starts with can be keys of it, and
+  // one that no key starts with ends them, as every longer run starts with it.
+  std::size_t end = first;
+  while (end < ends.size()) {
+    auto next = map.lower_bound(run(end));
+    if (next == map.end() || !next->first.starts_with(run(end))) break;
+    ++end;
   }
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    const auto [last, value] = *run;
-    if (last + 1 == ends.size()) return value;
-    if (!value->is<Map>()) continue;
-    if (const Value* deeper = findFrom(value->as<Map>(), key, ends, last + 1)) return deeper;
+  for (std::size_t last = end; last-- > first;) {
+    auto found = map.find(run(last));
+    if (found == map.end()) continue;
+    if (last + 1 == ends.size()) return &found->second;
+    if (!found->second.is<Map>()) continue;
+    if (const Value* deeper = findFrom(found->second.as<Map>(), key, ends, last + 1)) return deeper;
   }
   return nullptr;
 }
@@ -78,16 +91,29 @@ std::vector<std::string> listKeys(const Map& top) {
   return keys;
 }
 
+std::vector<Leaf> listLeaves(const Map& top, bool& dottedKeys) {
+  std::vector<Leaf> leaves;
+  dottedKeys = false;
+  collectLeaves(top, "", leaves, dottedKeys);
+  return leaves;
+}
+
 const Value* findAtLevels(const Map& top, std::span<const std::string> levels) {
   if (levels.empty()) return nullptr;
-  std::string key;
-  std::vector<std::size_t> ends;
-  ends.reserve(levels.size());
-  for (const std::string& level : levels) {
-    if (!ends.empty()) key += '.';
+  std::string key = levels.front();
+  for (const std::string& level : levels.subspan(1)) {
+    key += '.';
     key += level;
-    ends.push_back(key.size());
   }
+  return findAtKey(top, key);
+}
+
+const Value* findAtKey(const Map& top, std::string_view key) {
+  std::vector<std::size_t> ends;
+  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
+    ends.push_back(dot);
+  }
+  ends.push_back(key.size());
   return findFrom(top, key, ends, 0);
 }
 

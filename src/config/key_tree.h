@@ -22,9 +22,20 @@ Map lowerCaseKeys(Map map);
 // ".". Lists are values and are not looked into; empty maps give no key.
 std::vector<std::string> listKeys(const Map& top);
 
+// Every key of listKeys with the value the walk found it at. `dottedKeys`
+// tells whether any map key holds "."; only then may a lookup of a key lead
+// elsewhere than to where it was found.
+struct Leaf {
+  std::string key;
+  const Value* value;
+};
+std::vector<Leaf> listLeaves(const Map& top, bool& dottedKeys);
+
 // The value that `levels` lead to, or null when none. At each map the runs of
 // the remaining levels are tried as whole keys, longest first, so a key that
 // itself holds "." is found; a run that leads nowhere gives way to a shorter one.
 const Value* findAtLevels(const Map& top, std::span<const std::string> levels);
+// The same for a key whose levels are joined by ".".
+const Value* findAtKey(const Map& top, std::string_view key);
 
 }  // namespace trellium::config
