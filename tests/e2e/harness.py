@@ -95,10 +95,20 @@ def trellium(*args, cwd=None, env=None, timeout=120, exe=EXE):
             _WINE_NOISE.sub("", result.stderr.decode("utf-8", "replace")))
 
 
+# What Wine's launcher prints when, now and then on a busy machine, it fails
+# to start one of the prefix's own programs; the program never ran.
+WINE_LAUNCH_FAILURE = "Application could not be started"
+
+
 def reg(*args):
-    """reg.exe in the prefix; returns (status, stdout text)."""
-    result = wine("reg", *args)
-    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    """reg.exe in the prefix; returns (status, stdout text). A launch that
+    Wine itself failed is made again, as reg.exe did nothing then."""
+    for _ in range(3):
+        result = wine("reg", *args)
+        out = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        if not out.startswith(WINE_LAUNCH_FAILURE):
+            break
+    return result.returncode, out
 
 
 def shutdown_wine():
