@@ -4,11 +4,10 @@
 #include <new>
 #include <sstream>
 
-#include "diagnostics/system_error.h"
-
 #include "config/file_system.h"
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
+#include "diagnostics/system_error.h"
 
 namespace trellium::config {
 

@@ -14,6 +14,7 @@ Value lowerCaseValue(Value value) {
   return value;
 }
 
+// `prefix` is the path so far with its "." already appended; empty at the top.
 void collectLeaves(const Map& map, const std::string& prefix, std::vector<Leaf>& leaves, bool& dottedKeys) {
   for (const auto& [key, value] : map) {
     if (key.find('.') != std::string::npos) dottedKeys = true;
@@ -22,18 +23,6 @@ void collectLeaves(const Map& map, const std::string& prefix, std::vector<Leaf>&
       collectLeaves(value.as<Map>(), path + ".", leaves, dottedKeys);
     } else {
       leaves.push_back({std::move(path), &value});
-    }
-  }
-}
-
-// `prefix` is the path so far with its "." already appended; empty at the top.
-void collectKeys(const Map& map, const std::string& prefix, std::vector<std::string>& keys) {
-  for (const auto& [key, value] : map) {
-    std::string path = prefix + key;
-    if (value.is<Map>()) {
-      collectKeys(value.as<Map>(), path + ".", keys);
-    } else {
-      keys.push_back(std::move(path));
     }
   }
 }
@@ -86,8 +75,9 @@ Map lowerCaseKeys(Map map) {
 }
 
 std::vector<std::string> listKeys(const Map& top) {
+  bool dottedKeys = false;
   std::vector<std::string> keys;
-  collectKeys(top, "", keys);
+  for (Leaf& leaf : listLeaves(top, dottedKeys)) keys.push_back(std::move(leaf.key));
   return keys;
 }
 
