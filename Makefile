@@ -33,9 +33,14 @@ setup:
 
 build: build-win build-native
 
+# The Debug build's tests compare its call stacks with those of trellium.exe
+# built optimised, as the release zip ships it; only that program is built there.
 build-win: setup
-	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug \
+	  -DTRELLIUM_RELEASE_BIN=$(CURDIR)/$(DIST)/bin >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
+	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(DIST) -j $(JOBS) --target trellium
 
 build-native: setup
 	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -65,8 +70,8 @@ bench: setup
 	@cmake --build $(BENCH_NATIVE) -j $(JOBS)
 	@python3 bench/run_bench.py $(BENCH_WIN) $(BENCH_NATIVE) --rounds $(BENCH_ROUNDS) --output $(BENCH_WIN)/results.md
 
-# Shipped optimised, with the DWARF that call stacks need; packed only once the
-# package's own end-to-end test has passed on this very build.
+# Shipped optimised, with trellium.pdb beside trellium.exe for the names in call stacks; packed
+# only once the package's own end-to-end test has passed on this very build.
 dist: setup
 	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(DIST) -j $(JOBS) --target trellium

@@ -8,12 +8,16 @@ function(trellium_wine_prefix fixture prefix)
   set_tests_properties(${fixture}.shutdown PROPERTIES FIXTURES_CLEANUP ${fixture})
 endfunction()
 
+set(TRELLIUM_RELEASE_BIN "" CACHE PATH
+  "bin/ of an optimised build of trellium.exe, whose call stacks the end-to-end tests compare with this build's")
+
 function(trellium_wine_env out prefix)
   set(${out}
     "WINEPREFIX=${prefix}"
     "WINEDLLOVERRIDES=mscoree,mshtml="
     "WINEDEBUG=-all"
     "TRELLIUM_BIN=${TRELLIUM_BIN}"
+    "TRELLIUM_RELEASE_BIN=${TRELLIUM_RELEASE_BIN}"
     "TRELLIUM_SOURCE=${PROJECT_SOURCE_DIR}"
     PARENT_SCOPE)
 endfunction()
@@ -47,6 +51,8 @@ foreach(helper IN LISTS helper_sources)
   target_link_libraries(${name} PRIVATE advapi32)
   add_dependencies(trellium ${name})
 endforeach()
+target_include_directories(image_resources PRIVATE "${TRELLIUM_SRC}")
+target_link_libraries(image_resources PRIVATE version)
 
 # The service runner in a service of its own, failing on demand, for its
 # end-to-end tests.

@@ -4,13 +4,20 @@ set(TRELLIUM_BIN "${CMAKE_BINARY_DIR}/bin")
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${TRELLIUM_BIN}")
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${TRELLIUM_BIN}")
 
-# Static, so nothing but the engine has to sit beside the exe. DWARF 4, since
-# Wine's dbghelp reads no newer form and call stacks need names and lines.
-add_compile_options(-gdwarf-4 -Wall -Wextra -D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE)
+# Static, so nothing but the engine has to sit beside the exe. Debug
+# information as CodeView in a PDB beside each program, which Windows' dbghelp
+# reads and Wine's too; Wine's dbghelp crashes on clang's DWARF. The image
+# itself keeps none (--strip-all drops the DWARF of MinGW's libraries and the
+# symbol table) and names its PDB without a folder, so the PDB is found beside
+# the program wherever the two are copied together.
+add_compile_options(-g -gcodeview -Wall -Wextra -D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE)
+add_link_options(-Wl,--pdb= -Wl,--strip-all "-Wl,-Xlink=-pdbaltpath:%_PDB%")
+# GCC's libstdc++ keeps its thread-local variables (std::call_once's) in
+# emulated TLS; clang's code has to reach them the same way.
+add_compile_options(-femulated-tls)
 add_link_options(-static -static-libgcc -static-libstdc++)
-# GCC 12 in C++23 mode emits an inline type_info::operator== that its static
-# libstdc++ also defines; both are the same function.
-add_link_options(-Wl,--allow-multiple-definition)
+# libstdc++'s threads need winpthreads, which the clang driver does not add.
+link_libraries(-Wl,-Bstatic pthread)
 
 include(cmake/third_party_windows.cmake)
 include(cmake/engine.cmake)
@@ -18,9 +25,23 @@ include(cmake/engine.cmake)
 trellium_module_sources(core_sources "_posix" diagnostics config winapi gateway servicemanager injector)
 add_library(trellium_core STATIC ${core_sources})
 target_include_directories(trellium_core PUBLIC "${TRELLIUM_SRC}")
-target_link_libraries(trellium_core PUBLIC third_party_headers yaml-cpp tolvane_import dbghelp advapi32 shell32 ntdll)
+target_link_libraries(trellium_core PUBLIC third_party_headers yaml-cpp tolvane_import advapi32 shell32 ntdll)
+# libstdc++ 12's <typeinfo> defines type_info::operator== inline in C++23,
+# and its static library for MinGW defines the same function out of line.
+# The core's std::make_shared (its deleter lookup compares type_info) emits
+# the inline one, so every program linking the core gets both; the others
+# link without the option.
+target_link_options(trellium_core INTERFACE -Wl,--allow-multiple-definition)
 
-add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc")
+# The version resource and the manifest come from a resource script that
+# CMake fills in with the project's version.
+enable_language(RC)
+set(manifest "${TRELLIUM_SRC}/cmd/trellium/trellium.exe.manifest")
+configure_file("${TRELLIUM_SRC}/cmd/trellium/trellium.rc.in" "${CMAKE_BINARY_DIR}/generated/trellium.rc" @ONLY)
+set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY OBJECT_DEPENDS "${manifest}")
+
+add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc" "${TRELLIUM_SRC}/cmd/trellium/load_config_win.cc"
+  "${CMAKE_BINARY_DIR}/generated/trellium.rc")
 target_link_libraries(trellium PRIVATE trellium_core)
 # The engine's threads get the exe's default stack: reserve 2 MiB, commit 4 KiB.
 target_link_options(trellium PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 2097152,4096")

@@ -8,7 +8,7 @@ third_party="$root/build/third_party"
 
 packages=(
   cmake ninja-build make g++ python3 clang-16 libclang-rt-16-dev
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 clang-19 lld-19
   wine wine64
   nlohmann-json3-dev libtomlplusplus-dev libyaml-cpp-dev
   googletest libgtest-dev

@@ -7,17 +7,26 @@ CallStack CallStack::capture(std::size_t extraSkip) {
   return CallStack(captureStackFrames(2 + extraSkip, kMaxFrames));
 }
 
+namespace {
+
+void appendFrame(std::string& out, const FrameLocation& where) {
+  bool known = !where.function.empty();
+  out += '\n';
+  out += known ? where.function : "unknown";
+  out += "\n\t";
+  out += known && !where.file.empty() ? where.file : "unknown";
+  out += ':';
+  out += std::to_string(known ? where.line : 0);
+}
+
+}  // namespace
+
 std::string CallStack::text() const {
   std::string out;
   for (void* frame : frames_) {
-    FrameLocation where = resolveFrame(frame);
-    bool known = !where.function.empty();
-    out += '\n';
-    out += known ? where.function : "unknown";
-    out += "\n\t";
-    out += known && !where.file.empty() ? where.file : "unknown";
-    out += ':';
-    out += std::to_string(known ? where.line : 0);
+    std::vector<FrameLocation> found = resolveFrame(frame);
+    if (found.empty()) found.emplace_back();
+    for (const FrameLocation& where : found) appendFrame(out, where);
   }
   return out;
 }

@@ -17,7 +17,8 @@ class CallStack {
   [[gnu::noinline]] static CallStack capture(std::size_t extraSkip = 0);
 
   // For each frame: "\n", the qualified function name, "\n\t", the source path,
-  // ":" and the line. Unresolved frames read "unknown", "unknown" and 0.
+  // ":" and the line; a function inlined at a frame's call is a frame of its
+  // own before it. Unresolved frames read "unknown", "unknown" and 0.
   std::string text() const;
 
   const std::vector<void*>& frames() const { return frames_; }
@@ -36,6 +37,9 @@ struct FrameLocation {
 
 // Platform seams: walk the current stack, and resolve one return address.
 std::vector<void*> captureStackFrames(std::size_t skip, std::size_t maxFrames);
-FrameLocation resolveFrame(void* returnAddress);
+// The frames one return address stands for, innermost first: the functions
+// the compiler inlined there, where that is known, then the function holding
+// them. Empty when nothing is known of the address.
+std::vector<FrameLocation> resolveFrame(void* returnAddress);
 
 }  // namespace trellium::diagnostics

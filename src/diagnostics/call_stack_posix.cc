@@ -19,15 +19,15 @@ std::vector<void*> captureStackFrames(std::size_t skip, std::size_t maxFrames) {
 
 // The native build only serves tests of the portable core: names come from the
 // dynamic symbol table, and source lines are not looked up.
-FrameLocation resolveFrame(void* returnAddress) {
-  FrameLocation where;
+std::vector<FrameLocation> resolveFrame(void* returnAddress) {
   Dl_info info{};
-  if (dladdr(static_cast<char*>(returnAddress) - 1, &info) == 0 || info.dli_sname == nullptr) return where;
+  if (dladdr(static_cast<char*>(returnAddress) - 1, &info) == 0 || info.dli_sname == nullptr) return {};
   int status = 0;
   std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status), &std::free);
+  FrameLocation where;
   where.function = status == 0 ? demangled.get() : info.dli_sname;
-  return where;
+  return {where};
 }
 
 }  // namespace trellium::diagnostics

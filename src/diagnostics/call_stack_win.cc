@@ -1,52 +1,64 @@
-#include <windows.h>
-// dbghelp.h needs windows.h first.
-#include <dbghelp.h>
-
-#include <mutex>
-
 #include "diagnostics/call_stack.h"
+#include "diagnostics/symbol_reader_win.h"
+#include "winapi/utf16.h"
 
 namespace trellium::diagnostics {
 
 namespace {
 
-// dbghelp is single-threaded; every call goes through this lock.
-std::mutex& symbolLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-template <typename Function>
-Function* symbolFunction(HMODULE module, const char* name) {
-  return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// dbghelp, loaded when the first frame is resolved rather than with the
-// program: only error reports need it, and loading it costs every start.
-struct SymbolReader {
-  decltype(SymFromAddr)* fromAddress = nullptr;
-  decltype(SymGetLineFromAddr64)* lineFromAddress = nullptr;
-
-  bool usable() const { return fromAddress != nullptr && lineFromAddress != nullptr; }
+// SYMBOL_INFOW with room for the longest name dbghelp gives.
+struct SymbolStorage {
+  SymbolStorage() {
+    symbol.SizeOfStruct = sizeof(SYMBOL_INFOW);
+    symbol.MaxNameLen = MAX_SYM_NAME;
+  }
+  SYMBOL_INFOW symbol{};
+  WCHAR nameRoom[MAX_SYM_NAME]{};
 };
 
-// Loads dbghelp and initialises it for this process; an unusable reader,
-// which leaves every frame unknown, when the library or a function is missing.
-SymbolReader loadSymbolReader() {
-  HMODULE module = LoadLibraryW(L"dbghelp.dll");
-  if (module == nullptr) return {};
-  auto setOptions = symbolFunction<decltype(SymSetOptions)>(module, "SymSetOptions");
-  auto initialize = symbolFunction<decltype(SymInitialize)>(module, "SymInitialize");
-  if (setOptions == nullptr || initialize == nullptr) return {};
-  setOptions(SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
-  initialize(GetCurrentProcess(), nullptr, TRUE);
-  return {symbolFunction<decltype(SymFromAddr)>(module, "SymFromAddr"),
-          symbolFunction<decltype(SymGetLineFromAddr64)>(module, "SymGetLineFromAddr64")};
+FrameLocation located(const SYMBOL_INFOW& symbol, const IMAGEHLP_LINEW64* line) {
+  FrameLocation where;
+  where.function = winapi::toUtf8(std::wstring_view(symbol.Name, symbol.NameLen));
+  if (line != nullptr) {
+    where.file = winapi::toUtf8(line->FileName);
+    where.line = line->LineNumber;
+  }
+  return where;
 }
 
-const SymbolReader& symbolReader() {
-  static const SymbolReader reader = loadSymbolReader();
-  return reader;
+std::vector<FrameLocation> plainFrame(const SymbolReader& reader, HANDLE process, DWORD64 address) {
+  SymbolStorage storage;
+  DWORD64 symbolOffset = 0;
+  if (!reader.fromAddress(process, address, &symbolOffset, &storage.symbol)) return {};
+  IMAGEHLP_LINEW64 line{};
+  line.SizeOfStruct = sizeof(line);
+  DWORD lineOffset = 0;
+  bool hasLine = reader.lineFromAddress(process, address, &lineOffset, &line);
+  return {located(storage.symbol, hasLine ? &line : nullptr)};
+}
+
+// The functions inlined at the address, innermost first, each at the line it
+// was running or calling, then the function holding them at the line of its
+// call; empty when dbghelp knows of none.
+std::vector<FrameLocation> inlineFrames(const SymbolReader& reader, HANDLE process, DWORD64 address) {
+  DWORD depth = reader.addrIncludeInlineTrace(process, address);
+  DWORD context = 0;
+  DWORD frameIndex = 0;
+  if (depth == 0 || !reader.queryInlineTrace(process, address, 0, address, address, &context, &frameIndex)) return {};
+  std::vector<FrameLocation> frames;
+  // Consecutive contexts walk outward; the one past the inlined functions is
+  // the function that holds them.
+  for (DWORD level = 0; level <= depth; ++level) {
+    SymbolStorage storage;
+    DWORD64 symbolOffset = 0;
+    if (!reader.fromInlineContext(process, address, context + level, &symbolOffset, &storage.symbol)) return {};
+    IMAGEHLP_LINEW64 line{};
+    line.SizeOfStruct = sizeof(line);
+    DWORD lineOffset = 0;
+    bool hasLine = reader.lineFromInlineContext(process, address, context + level, 0, &lineOffset, &line);
+    frames.push_back(located(storage.symbol, hasLine ? &line : nullptr));
+  }
+  return frames;
 }
 
 }  // namespace
@@ -60,31 +72,17 @@ std::vector<void*> captureStackFrames(std::size_t skip, std::size_t maxFrames) {
   return frames;
 }
 
-FrameLocation resolveFrame(void* returnAddress) {
+std::vector<FrameLocation> resolveFrame(void* returnAddress) {
   std::lock_guard guard(symbolLock());
-  FrameLocation where;
   const SymbolReader& reader = symbolReader();
-  if (!reader.usable()) return where;
+  if (!reader.usable()) return {};
   HANDLE process = GetCurrentProcess();
   // A return address points after the call; one byte back lies in the call.
   DWORD64 address = reinterpret_cast<DWORD64>(returnAddress) - 1;
-
-  alignas(SYMBOL_INFO) char storage[sizeof(SYMBOL_INFO) + MAX_SYM_NAME];
-  auto* symbol = reinterpret_cast<SYMBOL_INFO*>(storage);
-  symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
-  symbol->MaxNameLen = MAX_SYM_NAME;
-  DWORD64 symbolOffset = 0;
-  if (!reader.fromAddress(process, address, &symbolOffset, symbol)) return where;
-  where.function.assign(symbol->Name, symbol->NameLen);
-
-  IMAGEHLP_LINE64 line{};
-  line.SizeOfStruct = sizeof(line);
-  DWORD lineOffset = 0;
-  if (reader.lineFromAddress(process, address, &lineOffset, &line)) {
-    where.file = line.FileName;
-    where.line = line.LineNumber;
+  if (reader.readsInlineFrames()) {
+    if (auto frames = inlineFrames(reader, process, address); !frames.empty()) return frames;
   }
-  return where;
+  return plainFrame(reader, process, address);
 }
 
 }  // namespace trellium::diagnostics

@@ -117,15 +117,17 @@ def shutdown_wine():
 
 
 @contextmanager
-def install_dir(name="gw", with_engine=True, files=None):
-    """A fresh folder holding trellium.exe (and the stand-in engine), like a
-    folder an administrator deploys to. `files` maps names to text contents."""
+def install_dir(name="gw", with_engine=True, files=None, build_bin=BIN):
+    """A fresh folder away from the build tree holding trellium.exe and its
+    trellium.pdb (and the stand-in engine) from `build_bin`, like a folder an
+    administrator deploys to. `files` maps names to text contents."""
     root = Path(tempfile.mkdtemp(prefix="trellium-e2e-"))
     folder = root / name
     folder.mkdir(parents=True)
-    shutil.copy2(EXE, folder / "trellium.exe")
+    for program in ("trellium.exe", "trellium.pdb"):
+        shutil.copy2(build_bin / program, folder / program)
     if with_engine:
-        shutil.copy2(STAND_IN, folder / "libtolvane.dll")
+        shutil.copy2(build_bin / "libtolvane.dll", folder / "libtolvane.dll")
     for file_name, text in (files or {}).items():
         (folder / file_name).write_text(text)
     try:

@@ -1,18 +1,39 @@
 """Configuration at start-up: the file in the working directory or in -workdir,
-the GATEWAY_ environment, and the fatal report when loading fails."""
+the GATEWAY_ environment, and the fatal report when loading fails, whose call
+stacks come from the PDB copied beside the exe."""
+import os
 import re
+import shutil
+import tempfile
 import unittest
+from pathlib import Path
 
-from harness import install_dir, trellium, winpath
+from harness import BIN, STAND_IN, install_dir, trellium, winpath
 
 HEADER = re.compile(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ")
+# The program's folder in the call-stack tests: a space in it must not keep
+# dbghelp from the PDB.
+PROGRAM_FOLDER = "gateway host"
+# Wine prefers its own dbghelp to a copy found in a folder; with this override
+# it takes a copy found first, as Windows does.
+NATIVE_DBGHELP_FIRST = {"WINEDLLOVERRIDES": "mscoree,mshtml=;dbghelp=n,b"}
 
 
 def frames(report):
     """The function names of the stack frames in a report, in order: a frame
     is a name line followed by a tab, a source path, ":" and a line number."""
     lines = report.split("\n")
-    return [lines[i] for i in range(len(lines) - 1) if re.match(r"^\t.+:\d+$", lines[i + 1])]
+    return [name for name, _, _ in located_frames(report)]
+
+
+def located_frames(report):
+    """(function name, source path, line) of every stack frame in a report."""
+    lines = report.split("\n")
+    found = []
+    for name, location in zip(lines, lines[1:]):
+        if where := re.match(r"^\t(.+):(\d+)$", location):
+            found.append((name, where.group(1), int(where.group(2))))
+    return found
 
 
 class LoadFailures(unittest.TestCase):
@@ -35,7 +56,7 @@ class LoadFailures(unittest.TestCase):
 
     def test_malformed_file_ends_start_up_with_a_full_report(self):
         files = {"config.json": '{\n  "debug": tru\n}\n', "config.yaml": "debug: true\n"}
-        with install_dir(files=files) as folder:
+        with install_dir(PROGRAM_FOLDER, files=files) as folder:
             status, out, err = trellium(cwd=folder)
         self.assertEqual(status, 1, err)
         self.assertEqual(out, "")
@@ -44,7 +65,7 @@ class LoadFailures(unittest.TestCase):
 
     def test_undecodable_file_lists_every_failed_field(self):
         files = {"config.yaml": "debug: yes\nverbose: [1, 2]\nservice: stop\n"}
-        with install_dir(files=files) as folder:
+        with install_dir(PROGRAM_FOLDER, files=files) as folder:
             status, out, err = trellium("-debug", cwd=folder)
         self.assertEqual(status, 1, err)
         self.assertEqual(out, "")
@@ -57,7 +78,7 @@ class LoadFailures(unittest.TestCase):
     def test_dotted_names_deeper_than_the_limit_are_a_load_failure(self):
         # 4 KB holding one key of 2,000 levels: a report, not a stack overflow.
         files = {"config.json": '{"' + ".".join(["a"] * 2000) + '": 1}'}
-        with install_dir(files=files) as folder:
+        with install_dir(PROGRAM_FOLDER, files=files) as folder:
             status, out, err = trellium("-debug", cwd=folder)
             path = winpath(folder / "config.json")
         self.assertEqual(status, 1, err)
@@ -67,7 +88,7 @@ class LoadFailures(unittest.TestCase):
         self.assert_load_failure_report(err, "While parsing config: ")
 
     def test_file_too_big_to_hold_is_a_load_failure(self):
-        with install_dir() as folder:
+        with install_dir(PROGRAM_FOLDER) as folder:
             with open(folder / "config.json", "wb") as sparse:
                 sparse.truncate(1 << 40)  # 1 TiB, taking no room on disk
             status, out, err = trellium("-debug", cwd=folder)
@@ -77,6 +98,73 @@ class LoadFailures(unittest.TestCase):
         self.assertRegex(err.partition("\n")[0],
                          HEADER.pattern + re.escape("read " + path + ": ") + r"\S")
         self.assert_load_failure_report(err, "read " + path)
+
+
+class ReportSymbols(unittest.TestCase):
+    """The program's frames are named from trellium.pdb beside trellium.exe,
+    with the build's source files and lines, wherever the two were copied."""
+
+    def assert_program_frames_located(self, err):
+        expected_files = [("trellium::config::loadConfig", "\\src\\config\\config.cc"),
+                          ("trellium::config::GetConfig", "\\src\\config\\config.cc"),
+                          ("trellium::injector::InitializeTrelliumApp", "\\src\\injector\\injector.cc")]
+        located = located_frames(err)[:3]
+        self.assertEqual([name for name, _, _ in located], [name for name, _ in expected_files], err)
+        for (name, path, line), (_, file) in zip(located, expected_files):
+            with self.subTest(name=name):
+                self.assertTrue(path.endswith(file), path)
+                self.assertGreater(line, 0)
+
+    def test_program_run_from_another_folder_finds_its_pdb(self):
+        with install_dir(PROGRAM_FOLDER) as folder, tempfile.TemporaryDirectory(prefix="trellium cwd-") as cwd:
+            (Path(cwd) / "config.json").write_text("{")
+            status, out, err = trellium("-debug", cwd=cwd, exe=folder / "trellium.exe")
+        self.assertEqual((status, out), (1, ""), err)
+        self.assert_program_frames_located(err)
+
+    def test_dbghelp_planted_beside_the_program_or_in_the_current_folder_is_not_loaded(self):
+        # The stand-in engine under dbghelp's name exports none of dbghelp's
+        # functions: had it been loaded, every frame would read unknown.
+        for planted_in in ("program folder", "current folder"):
+            with self.subTest(planted_in=planted_in), install_dir(PROGRAM_FOLDER) as folder, \
+                    tempfile.TemporaryDirectory(prefix="trellium cwd-") as cwd:
+                (Path(cwd) / "config.json").write_text("{")
+                shutil.copy2(STAND_IN, (folder if planted_in == "program folder" else Path(cwd)) / "dbghelp.dll")
+                status, out, err = trellium("-debug", cwd=cwd, exe=folder / "trellium.exe",
+                                            env=NATIVE_DBGHELP_FIRST)
+                self.assertEqual((status, out), (1, ""), err)
+                self.assert_program_frames_located(err)
+
+
+def program_functions(report):
+    """The frames of a report that are the program's own functions."""
+    return [name for name in frames(report) if name.startswith("trellium::") or name in ("wmain", "main")]
+
+
+# bin/ of trellium.exe built optimised (make build-win builds it in build/release).
+RELEASE_BIN = os.environ.get("TRELLIUM_RELEASE_BIN")
+
+
+@unittest.skipUnless(RELEASE_BIN, "this build was configured without TRELLIUM_RELEASE_BIN")
+class OptimisedBuild(unittest.TestCase):
+    def test_report_names_the_same_program_functions_in_the_same_order_as_the_debug_build(self):
+        """Functions the optimiser inlined still show, as frames of their own."""
+        reports = {}
+        for build, build_bin in (("debug", BIN), ("release", Path(RELEASE_BIN))):
+            with install_dir(PROGRAM_FOLDER, files={"config.json": "{"}, build_bin=build_bin) as folder:
+                status, out, err = trellium("-debug", cwd=folder, exe=folder / "trellium.exe")
+            self.assertEqual((status, out), (1, ""), err)
+            reports[build] = err
+        debug_functions = program_functions(reports["debug"])
+        self.assertEqual(debug_functions[:4], ["trellium::config::loadConfig", "trellium::config::GetConfig",
+                                               "trellium::injector::InitializeTrelliumApp", "wmain"],
+                         reports["debug"])
+        self.assertEqual(program_functions(reports["release"]), debug_functions, reports["release"])
+        for name, path, line in located_frames(reports["release"]):
+            if name in debug_functions:
+                with self.subTest(name=name):
+                    self.assertRegex(path, r"\\src\\[a-z_\\]+\.cc$")
+                    self.assertGreater(line, 0)
 
 
 class DeepFiles(unittest.TestCase):
@@ -94,7 +182,7 @@ class DeepFiles(unittest.TestCase):
 
 class Workdir(unittest.TestCase):
     def test_missing_workdir_is_reported_and_nothing_is_read(self):
-        with install_dir(files={"config.json": "not read"}) as folder:
+        with install_dir(PROGRAM_FOLDER, files={"config.json": "not read"}) as folder:
             missing = winpath(folder) + "\\missing"
             status, out, err = trellium("-workdir", missing, cwd=folder)
         self.assertEqual(status, 1, err)

@@ -17,7 +17,7 @@ from test_service_life import await_state, gateway_events, info, journal, journa
 
 RUNNING, STOPPED = 4, 1
 INSTALL_DIR = r"C:\Program Files\Trellium Gateway"
-PACKAGE_FILES = {"trellium.exe", "README.txt", "config.yaml"}
+PACKAGE_FILES = {"trellium.exe", "trellium.pdb", "README.txt", "config.yaml"}
 
 _out_dir = Path(tempfile.mkdtemp(prefix="trellium-dist-"))
 _zip_path = None
@@ -68,8 +68,7 @@ def run(folder, *args, env=None):
 
 class Contents(unittest.TestCase):
     def test_one_folder_named_like_the_zip_with_the_program_readme_and_sample_config(self):
-        version = subprocess.run(["git", "-C", SOURCE, "describe", "--tags", "--always", "--dirty"], check=True,
-                                 capture_output=True, text=True).stdout.strip()
+        version = (SOURCE / "VERSION").read_text().strip()
         top = f"trellium-{version}-windows-x64"
         self.assertEqual(_zip_path.name, top + ".zip")
         with package() as archive:
@@ -77,10 +76,11 @@ class Contents(unittest.TestCase):
         self.assertNotIn(f"{top}/libtolvane.dll", names, "the engine ships separately")
         self.assertEqual(sorted(names), sorted(f"{top}/{name}" for name in PACKAGE_FILES))
 
-    def test_program_is_the_build_and_texts_have_windows_line_ends(self):
+    def test_program_and_symbols_are_the_build_and_texts_have_windows_line_ends(self):
         with package() as archive:
             files = {Path(name).name: archive.read(name) for name in archive.namelist()}
         self.assertEqual(files["trellium.exe"], EXE.read_bytes())
+        self.assertEqual(files["trellium.pdb"], EXE.with_suffix(".pdb").read_bytes())
         for name in ("README.txt", "config.yaml"):
             with self.subTest(name=name):
                 source = (SOURCE / "dist" / name).read_bytes()
@@ -94,16 +94,35 @@ class Contents(unittest.TestCase):
         self.assertEqual(foreign, [])
 
 
+PROGRAM_FUNCTIONS = ("trellium::config::loadConfig", "trellium::config::GetConfig",
+                     "trellium::injector::InitializeTrelliumApp")
+
+
 class UnpackedProgram(unittest.TestCase):
-    def test_fatal_report_names_the_programs_functions(self):
+    def test_fatal_report_names_the_programs_functions_files_and_lines(self):
         with unpacked(files={"config.json": "{"}) as folder:
             status, out, err = run(folder, "-debug")
             self.assertEqual((status, out), (1, ""))
             self.assertIn("unable to load configs", err)
-            for function in ("trellium::config::loadConfig", "trellium::config::GetConfig",
-                             "trellium::injector::InitializeTrelliumApp"):
-                self.assertRegex(err, rf"\n{re.escape(function)}\n\t[^\n]+\.cc:[1-9]\d*\n", function)
+            for function in PROGRAM_FUNCTIONS:
+                self.assertRegex(err, rf"\n{re.escape(function)}\n\t[^\n]+\\[a-z_]+\.cc:[1-9]\d*\n", function)
             self.assertEqual(journal(folder), [], "no engine call after a fatal report")
+
+    def test_without_the_pdb_the_report_says_the_same_with_unnamed_frames(self):
+        with unpacked(files={"config.json": "{"}) as folder:
+            (folder / "trellium.pdb").unlink()
+            status, out, err = run(folder, "-debug")
+            self.assertEqual(journal(folder), [], "no engine call after a fatal report")
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d While parsing config: ")
+        self.assertIn("\nunable to load configs\n", err)
+        for function in PROGRAM_FUNCTIONS:
+            self.assertNotIn(function, err)
+        # The stack taken in loadConfig and the one taken in GetConfig start
+        # with frames of the program, which now have no name.
+        first_line_end = err.index("\n")
+        self.assertTrue(err[first_line_end:].startswith("\nunknown\n\tunknown:0\n"), err)
+        self.assertIn("\nunable to load configs\nunknown\n\tunknown:0\n", err)
 
     def test_sample_configuration_is_inert_and_opens_every_key_to_the_environment(self):
         failed_action = r"^E: \d\d:\d\d:\d\d Failed to Install Gateway: Unknown action Install$"

@@ -27,7 +27,35 @@ struct Loader {
   }
 };
 
+// A function the compiler merges into its caller (always_inline holds at -O0
+// too), so the caller's return address stands for two frames.
+struct InlinedStack {
+  static constexpr unsigned kStackLine = __LINE__ + 1;
+  [[gnu::always_inline]] static inline Error stacked() { return addStack(Error::foreign("inlined")); }
+
+  static constexpr unsigned kCallLine = __LINE__ + 2;
+  [[gnu::noinline]] static Error caller() {
+    Error error = stacked();
+    asm volatile("");
+    return error;
+  }
+};
+
 namespace {
+
+TEST(ErrorReport, InlinedFunctionIsAFrameOfItsOwnBeforeItsCaller) {
+  std::string full = InlinedStack::caller().fullForm();
+  std::smatch frames;
+  ASSERT_TRUE(std::regex_search(
+      full, frames, std::regex(R"(^inlined\n([^\n]+)\n\t([^\n]+):([0-9]+)\n([^\n]+)\n\t([^\n]+):([0-9]+)\n)")))
+      << full;
+  // Wine's dbghelp names an inlined function without its namespace and class.
+  EXPECT_TRUE(std::string(frames[1]).ends_with("stacked")) << full;
+  EXPECT_TRUE(std::string(frames[2]).ends_with("error_report_win_test.cc")) << full;
+  EXPECT_EQ(std::stoul(frames[3]), InlinedStack::kStackLine) << full;
+  EXPECT_EQ(frames[4], "trellium::diagnostics::report_test::InlinedStack::caller") << full;
+  EXPECT_EQ(std::stoul(frames[6]), InlinedStack::kCallLine) << full;
+}
 
 TEST(ErrorReport, TwoLayerChangeOfDirectoryError) {
   Error error = Loader().load();

@@ -1,0 +1,110 @@
+"""What trellium.exe tells Windows about itself: its version resource and
+manifest as Windows reads them, the folders the loader may take its imports
+from, the engine's above all, and where its debug information lies. Wine 8 does not apply those folders to
+an exe's imports (a libtolvane.dll in the current folder or on PATH still
+runs there), so only the header field is checked here."""
+import unittest
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+import harness
+from pe_image import PeImage
+
+LOAD_LIBRARY_SEARCH_APPLICATION_DIR = 0x200
+LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x800
+
+ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+
+
+def project_version():
+    return (harness.SOURCE / "VERSION").read_text().strip()
+
+
+def read_resources():
+    """(the helper's "name: value" lines as a dict, the manifest's XML root)."""
+    result = harness.wine(harness.BIN / "image_resources.exe", harness.winpath(harness.EXE))
+    out = result.stdout.decode("utf-8")
+    if result.returncode != 0:
+        raise AssertionError(f"image_resources.exe failed: {out}")
+    head, manifest = out.split("manifest:\n", 1)
+    fields = dict(line.split(": ", 1) for line in head.splitlines())
+    return fields, ElementTree.fromstring(manifest)
+
+
+class VersionResource(unittest.TestCase):
+    def test_windows_reads_names_and_the_project_version(self):
+        fields, _ = read_resources()
+        version = project_version()
+        expected = {
+            "ProductName": "Trellium",
+            "ProductVersion": version,
+            "FileDescription": "Trellium gateway service host",
+            "FileVersion": version,
+            "InternalName": "trellium",
+            "OriginalFilename": "trellium.exe",
+        }
+        for name, value in expected.items():
+            with self.subTest(name=name):
+                self.assertEqual(fields.get(name), value)
+
+    def test_numeric_versions_are_the_project_version(self):
+        fields, _ = read_resources()
+        numeric = ".".join((project_version().split(".") + ["0"] * 4)[:4])
+        for name in ("fixed-file-version", "fixed-product-version"):
+            with self.subTest(name=name):
+                self.assertEqual(fields.get(name), numeric)
+
+
+class Manifest(unittest.TestCase):
+    def setUp(self):
+        _, self.manifest = read_resources()
+        self.assertEqual(self.manifest.tag, f"{ASM_V1}assembly")
+
+    def test_runs_with_the_callers_rights(self):
+        levels = self.manifest.findall(
+            f"{ASM_V3}trustInfo/{ASM_V3}security/{ASM_V3}requestedPrivileges/{ASM_V3}requestedExecutionLevel")
+        self.assertEqual([(e.get("level"), e.get("uiAccess")) for e in levels], [("asInvoker", "false")])
+
+    def test_declares_windows_10_and_11(self):
+        systems = self.manifest.findall(f"{COMPATIBILITY}compatibility/{COMPATIBILITY}application/"
+                                        f"{COMPATIBILITY}supportedOS")
+        self.assertEqual([e.get("Id") for e in systems], [WINDOWS_10_AND_11])
+
+    def test_is_long_path_aware(self):
+        settings = self.manifest.findall(f"{ASM_V3}application/{ASM_V3}windowsSettings/"
+                                         f"{WINDOWS_SETTINGS_2016}longPathAware")
+        self.assertEqual([e.text.strip() for e in settings], ["true"])
+
+
+class ImportSearch(unittest.TestCase):
+    def test_header_limits_imports_to_the_program_folder_and_system32(self):
+        self.assertEqual(PeImage(harness.EXE).dependent_load_flags,
+                         LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)
+
+
+class DebugInformation(unittest.TestCase):
+    # The product, the stand-in engine, a test helper and a unit-test program
+    # that resolves its own frames: each is built the same way.
+    PROGRAMS = ("trellium.exe", "libtolvane.dll", "holder.exe", "win_diagnostics_tests.exe")
+
+    def test_images_hold_no_debug_information(self):
+        for name in self.PROGRAMS:
+            with self.subTest(name=name):
+                image = PeImage(harness.BIN / name)
+                self.assertEqual([s for s in image.section_names if s.startswith(".debug")], [])
+                self.assertEqual(image.symbol_count, 0, "a COFF symbol table")
+
+    def test_images_name_their_pdb_without_a_folder_and_it_lies_beside_them(self):
+        for name in self.PROGRAMS:
+            with self.subTest(name=name):
+                pdb = Path(name).stem + ".pdb"
+                self.assertEqual(PeImage(harness.BIN / name).pdb_names(), [pdb])
+                self.assertTrue((harness.BIN / pdb).is_file(), pdb)
+
+
+if __name__ == "__main__":
+    unittest.main()
