@@ -32,7 +32,7 @@ struct Config {
 // load configs" when the file cannot be read, parsed or decoded.
 [[gnu::noinline]] std::expected<Config, diagnostics::Error> GetConfig(
     const std::vector<std::string>& commandLine = processArguments(),
-    const EnvironmentLookup& environment = environmentVariable);
+    const EnvironmentLookup& environment = environmentSnapshot());
 
 // Looks for the file in the current directory, reads it and decodes it into a
 // new Config. No file is no error. Called by GetConfig only.

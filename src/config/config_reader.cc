@@ -43,19 +43,13 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   return std::nullopt;
 }
 
-// Places `value` under the levels of `key`, split at "."; a level on the way
-// that holds no map is replaced by one.
-void placeReplacing(Map& top, std::string_view key, Value value) {
-  Map* map = &top;
-  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.')) {
-    const std::string_view level = key.substr(0, dot);
-    auto next = map->find(level);
-    if (next == map->end()) next = map->emplace(std::string(level), Map{}).first;
-    if (!next->second.is<Map>()) next->second = Value(Map{});
-    map = &next->second.as<Map>();
-    key.remove_prefix(dot + 1);
-  }
-  map->insert_or_assign(std::string(key), std::move(value));
+// How many leading bytes the two texts share. A plain loop: the long keys of
+// deep files compare this way once each, and it stays cheap unoptimised too.
+std::size_t sharedLength(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  std::size_t length = 0;
+  while (length < most && a[length] == b[length]) ++length;
+  return length;
 }
 
 diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
@@ -120,20 +114,25 @@ diagnostics::Status ConfigReader::readConfigFile() {
 
 std::vector<std::string> ConfigReader::allKeys() const { return listKeys(fileValues_); }
 
-std::optional<std::string> ConfigReader::environmentValue(std::string_view key) const {
-  std::string name;
-  name.reserve(environmentPrefix_.size() + 1 + key.size());
-  const auto append = [&](std::string_view text) {
-    for (char c : text) name += environmentNameCharacters_[static_cast<unsigned char>(c)];
-  };
-  if (!environmentPrefix_.empty()) {
-    append(environmentPrefix_);
-    append("_");
-  }
-  append(key);
+void ConfigReader::appendEnvironmentName(std::string& name, std::string_view key) const {
+  for (char c : key) name += environmentNameCharacters_[static_cast<unsigned char>(c)];
+}
+
+std::optional<std::string> ConfigReader::nonEmptyVariable(const std::string& name) const {
   std::optional<std::string> value = environment_(name);
   if (!value || value->empty()) return std::nullopt;
   return value;
+}
+
+std::optional<std::string> ConfigReader::environmentValue(std::string_view key) const {
+  std::string name;
+  name.reserve(environmentPrefix_.size() + 1 + key.size());
+  if (!environmentPrefix_.empty()) {
+    appendEnvironmentName(name, environmentPrefix_);
+    appendEnvironmentName(name, "_");
+  }
+  appendEnvironmentName(name, key);
+  return nonEmptyVariable(name);
 }
 
 std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
@@ -153,19 +152,23 @@ std::optional<Value> ConfigReader::get(std::string_view key) const {
   return fileValue(lowered);
 }
 
-std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
-    const std::function<bool(const std::string&)>& leaveOut) const {
-  bool dottedKeys = false;
-  std::vector<Leaf> leaves = listLeaves(fileValues_, dottedKeys);
-  std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) { return a.key < b.key; });
+void ConfigReader::visitValues(const ValueVisitor& visit, const KeyFilter& leaveOut) const {
+  Leaves leaves = listLeaves(fileValues_);
+  const auto keyOf = [&leaves](const Leaves::Leaf& leaf) { return leaves.keyOf(leaf); };
+  if (!std::ranges::is_sorted(leaves.list, {}, keyOf)) std::ranges::sort(leaves.list, {}, keyOf);
   // Without "." inside map keys, a key's levels lead to where it was found.
-  const auto fileValueOf = [&](const Leaf& leaf) -> std::optional<Value> {
-    if (dottedKeys) return fileValue(leaf.key);
-    if (leaf.value->is<Null>()) return std::nullopt;
-    return *leaf.value;
+  const auto fileValueOf = [&](const Leaves::Leaf& leaf) -> const Value* {
+    const Value* found = leaves.dottedKeys ? findAtKey(fileValues_, keyOf(leaf)) : leaf.value;
+    return found == nullptr || found->is<Null>() ? nullptr : found;
   };
-  std::vector<KeyValue> values;
-  values.reserve(leaves.size());
+  // The variable name of the last key looked up; the next key rewrites only
+  // what follows the part it shares with it.
+  std::string name;
+  if (!environmentPrefix_.empty()) {
+    appendEnvironmentName(name, environmentPrefix_);
+    appendEnvironmentName(name, "_");
+  }
+  const std::size_t nameStart = name.size();
   // The leading parts of the last key looked up, shortest first, each as the
   // offset of the "." that ends it and, once asked, whether its variable is
   // set. Sorted keys share them with the keys before.
@@ -174,44 +177,76 @@ std::vector<ConfigReader::KeyValue> ConfigReader::allValues(
     std::optional<bool> set;
   };
   std::vector<Leading> leading;
+  // How many of the leading parts, from the first, are known to be unset.
+  std::size_t knownUnset = 0;
   std::string_view previous;
-  const auto hidden = [&](std::string_view key) {
-    for (Leading& part : leading) {
-      if (!part.set) part.set = environmentValue(key.substr(0, part.end)).has_value();
+  const auto hidden = [&] {
+    for (; knownUnset < leading.size(); ++knownUnset) {
+      Leading& part = leading[knownUnset];
+      if (!part.set) part.set = nonEmptyVariable(name.substr(0, nameStart + part.end)).has_value();
       if (*part.set) return true;
     }
     return false;
   };
-  for (const Leaf& leaf : leaves) {
-    const std::string& key = leaf.key;
-    std::optional<Value> value;
-    if (!leaveOut || !leaveOut(key)) {
-      if (automaticEnvironment_) {
-        const std::size_t shared = std::ranges::mismatch(key, previous).in1 - key.begin();
-        while (!leading.empty() && leading.back().end >= shared) leading.pop_back();
-        const std::size_t from = leading.empty() ? 0 : leading.back().end + 1;
-        for (std::size_t dot = key.find('.', from); dot != std::string::npos; dot = key.find('.', dot + 1)) {
-          leading.push_back({dot, std::nullopt});
-        }
-      }
-      if (auto text = automaticEnvironment_ ? environmentValue(key) : std::nullopt) {
-        value = Value(std::move(*text));
-      } else if (!hidden(key)) {
-        value = fileValueOf(leaf);
-      }
-      previous = key;
+  for (const Leaves::Leaf& leaf : leaves.list) {
+    const std::string_view key = keyOf(leaf);
+    if (leaveOut && leaveOut(key)) {
+      visit(key, nullptr);
+      continue;
     }
-    values.push_back({key, std::move(value)});
+    if (!automaticEnvironment_) {
+      visit(key, fileValueOf(leaf));
+      continue;
+    }
+    const std::size_t shared = sharedLength(key, previous);
+    while (!leading.empty() && leading.back().end >= shared) leading.pop_back();
+    knownUnset = std::min(knownUnset, leading.size());
+    const std::size_t from = leading.empty() ? 0 : leading.back().end + 1;
+    for (std::size_t dot = key.find('.', from); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
+      leading.push_back({dot, std::nullopt});
+    }
+    name.resize(nameStart + shared);
+    appendEnvironmentName(name, key.substr(name.size() - nameStart));
+    previous = key;
+    if (std::optional<std::string> text = nonEmptyVariable(name)) {
+      const Value value(std::move(*text));
+      visit(key, &value);
+    } else {
+      visit(key, hidden() ? nullptr : fileValueOf(leaf));
+    }
   }
-  return values;
 }
 
 Map ConfigReader::allSettings() const {
   Map settings;
-  for (KeyValue& entry : allValues()) {
-    if (!entry.value) continue;
-    placeReplacing(settings, entry.key, std::move(*entry.value));
-  }
+  // The maps on the way to the last key placed, one for each of its levels
+  // but the last, with the offset of the "." that ends that level. Sorted
+  // keys share them with the key before, so each level is found once.
+  struct Level {
+    std::size_t end;
+    Map* map;
+  };
+  std::vector<Level> path;
+  std::string_view previous;
+  visitValues([&](std::string_view key, const Value* value) {
+    if (value == nullptr) return;
+    const std::size_t shared = sharedLength(key, previous);
+    previous = key;
+    while (!path.empty() && path.back().end >= shared) path.pop_back();
+    Map* map = path.empty() ? &settings : path.back().map;
+    std::size_t from = path.empty() ? 0 : path.back().end + 1;
+    // A level on the way that holds no map is replaced by one.
+    for (std::size_t dot = key.find('.', from); dot != std::string_view::npos; dot = key.find('.', from)) {
+      const std::string_view level = key.substr(from, dot - from);
+      auto next = map->find(level);
+      if (next == map->end()) next = map->emplace(std::string(level), Map{}).first;
+      if (!next->second.is<Map>()) next->second = Value(Map{});
+      map = &next->second.as<Map>();
+      path.push_back({dot, map});
+      from = dot + 1;
+    }
+    map->insert_or_assign(std::string(key.substr(from)), *value);
+  });
   return settings;
 }
 

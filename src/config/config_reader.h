@@ -55,15 +55,14 @@ class ConfigReader {
   // otherwise the file's value. A null in the file counts as no value.
   std::optional<Value> get(std::string_view key) const;
 
-  // Every key of the file values in byte order, each with what get() gives
-  // for it, but for keys that `leaveOut` names: those are listed without a
-  // value, and nothing is looked up for them. Keys that share leading parts
-  // have those looked up once.
-  struct KeyValue {
-    std::string key;
-    std::optional<Value> value;
-  };
-  std::vector<KeyValue> allValues(const std::function<bool(const std::string&)>& leaveOut = nullptr) const;
+  // Calls `visit` for every key of the file values in byte order, with what
+  // get() gives for it (null for nothing), but for keys that `leaveOut` names:
+  // those come with null, and nothing is looked up for them. Keys that share
+  // leading parts have those looked up once. The key and the value stay valid
+  // until visitValues returns.
+  using ValueVisitor = std::function<void(std::string_view key, const Value* value)>;
+  using KeyFilter = std::function<bool(std::string_view key)>;
+  void visitValues(const ValueVisitor& visit, const KeyFilter& leaveOut = nullptr) const;
 
   // Every key that has a value, as a tree split at ".". Keys are placed in
   // byte order, so where a key is both a value and the start of longer keys
@@ -72,6 +71,10 @@ class ConfigReader {
 
  private:
   std::optional<std::string> environmentValue(std::string_view key) const;
+  // The variable's text when it is set and not empty.
+  std::optional<std::string> nonEmptyVariable(const std::string& name) const;
+  // The variable name of `key` without its leading prefix and "_".
+  void appendEnvironmentName(std::string& name, std::string_view key) const;
   std::optional<Value> fileValue(std::string_view key) const;
 
   bool automaticEnvironment_ = false;

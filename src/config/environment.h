@@ -13,4 +13,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // The process's environment variable `name`, in UTF-8; none when not set.
 std::optional<std::string> environmentVariable(const std::string& name);
 
+// The process's environment as it is now, answering every name as
+// environmentVariable would have at this moment. Loading the configuration
+// asks for a variable per key, and asking a copy is far cheaper than asking
+// the system thousands of times.
+EnvironmentLookup environmentSnapshot();
+
 }  // namespace trellium::config

@@ -14,16 +14,22 @@ Value lowerCaseValue(Value value) {
   return value;
 }
 
-// `prefix` is the path so far with its "." already appended; empty at the top.
-void collectLeaves(const Map& map, const std::string& prefix, std::vector<Leaf>& leaves, bool& dottedKeys) {
+// `path` is the path so far with its "." already appended; empty at the top.
+// It is one buffer for the whole walk, each level appending its key and
+// taking it off again.
+void collectLeaves(const Map& map, std::string& path, Leaves& leaves) {
   for (const auto& [key, value] : map) {
-    if (key.find('.') != std::string::npos) dottedKeys = true;
-    std::string path = prefix + key;
+    if (key.find('.') != std::string::npos) leaves.dottedKeys = true;
+    const std::size_t levelStart = path.size();
+    path += key;
     if (value.is<Map>()) {
-      collectLeaves(value.as<Map>(), path + ".", leaves, dottedKeys);
+      path += '.';
+      collectLeaves(value.as<Map>(), path, leaves);
     } else {
-      leaves.push_back({std::move(path), &value});
+      leaves.list.push_back({leaves.keys.size(), path.size(), &value});
+      leaves.keys += path;
     }
+    path.resize(levelStart);
   }
 }
 
@@ -75,16 +81,17 @@ Map lowerCaseKeys(Map map) {
 }
 
 std::vector<std::string> listKeys(const Map& top) {
-  bool dottedKeys = false;
+  const Leaves leaves = listLeaves(top);
   std::vector<std::string> keys;
-  for (Leaf& leaf : listLeaves(top, dottedKeys)) keys.push_back(std::move(leaf.key));
+  keys.reserve(leaves.list.size());
+  for (const Leaves::Leaf& leaf : leaves.list) keys.emplace_back(leaves.keyOf(leaf));
   return keys;
 }
 
-std::vector<Leaf> listLeaves(const Map& top, bool& dottedKeys) {
-  std::vector<Leaf> leaves;
-  dottedKeys = false;
-  collectLeaves(top, "", leaves, dottedKeys);
+Leaves listLeaves(const Map& top) {
+  Leaves leaves;
+  std::string path;
+  collectLeaves(top, path, leaves);
   return leaves;
 }
 

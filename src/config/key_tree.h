@@ -22,14 +22,23 @@ Map lowerCaseKeys(Map map);
 // ".". Lists are values and are not looked into; empty maps give no key.
 std::vector<std::string> listKeys(const Map& top);
 
-// Every key of listKeys with the value the walk found it at. `dottedKeys`
-// tells whether any map key holds "."; only then may a lookup of a key lead
-// elsewhere than to where it was found.
-struct Leaf {
-  std::string key;
-  const Value* value;
+// Every key of listKeys with the value the walk found it at. The keys lie back
+// to back in one buffer, so listing them costs no allocation per key.
+// `dottedKeys` tells whether any map key holds "."; only then may a lookup of
+// a key lead elsewhere than to where it was found.
+struct Leaves {
+  struct Leaf {
+    std::size_t begin;
+    std::size_t size;
+    const Value* value;
+  };
+  std::string keys;
+  std::vector<Leaf> list;
+  bool dottedKeys = false;
+
+  std::string_view keyOf(const Leaf& leaf) const { return std::string_view(keys).substr(leaf.begin, leaf.size); }
 };
-std::vector<Leaf> listLeaves(const Map& top, bool& dottedKeys);
+Leaves listLeaves(const Map& top);
 
 // The value that `levels` lead to, or null when none. At each map the runs of
 // the remaining levels are tried as whole keys, longest first, so a key that

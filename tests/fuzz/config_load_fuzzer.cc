@@ -68,10 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The walk over all keys agrees with lookups one key at a time, and no key
   // is deeper than the readers allow.
-  for (const ConfigReader::KeyValue& entry : reader.allValues()) {
-    if (formats::countKeyLevels(entry.key) > formats::kMaxNestingDepth) std::abort();
-    if (plainForm(entry.value) != plainForm(reader.get(entry.key))) std::abort();
-  }
+  reader.visitValues([&reader](std::string_view key, const Value* value) {
+    if (formats::countKeyLevels(key) > formats::kMaxNestingDepth) std::abort();
+    const std::string visited = value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*value);
+    if (visited != plainForm(reader.get(key))) std::abort();
+  });
   Config config;
   auto decoded = decodeConfig(reader.allSettings(), config);
   if (!decoded && decoded.error().plainText().empty()) std::abort();

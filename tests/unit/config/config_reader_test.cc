@@ -24,6 +24,19 @@ ConfigReader programReader(const ScratchDir& dir, EnvironmentLookup environment 
   return reader;
 }
 
+// Places `value` under the levels of `key`, walking from the top each time;
+// a level on the way that holds no map is replaced by one.
+void placeOneByOne(Map& top, std::string_view key, const Value& value) {
+  Map* map = &top;
+  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.')) {
+    Value& level = (*map)[std::string(key.substr(0, dot))];
+    if (!level.is<Map>()) level = Value(Map{});
+    map = &level.as<Map>();
+    key.remove_prefix(dot + 1);
+  }
+  (*map)[std::string(key)] = value;
+}
+
 struct FindCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> files;  // a name ending in "/" is a folder
@@ -164,13 +177,21 @@ TEST(ConfigReader, AllValuesAgreeWithSingleLookups) {
     ASSERT_TRUE(reader.readConfigFile().has_value());
     std::vector<std::string> keys = reader.allKeys();
     std::sort(keys.begin(), keys.end());
-    const std::vector<ConfigReader::KeyValue> values = reader.allValues();
-    ASSERT_EQ(values.size(), keys.size());
+    std::vector<std::pair<std::string, std::string>> visited;
+    reader.visitValues([&visited](std::string_view key, const Value* value) {
+      visited.emplace_back(key, value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*value));
+    });
+    ASSERT_EQ(visited.size(), keys.size());
+    // The settings tree holds what placing each key's value in turn gives.
+    Map placed;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       SCOPED_TRACE(keys[i]);
-      EXPECT_EQ(values[i].key, keys[i]);
-      EXPECT_EQ(plainForm(values[i].value), plainForm(reader.get(keys[i])));
+      EXPECT_EQ(visited[i].first, keys[i]);
+      const std::optional<Value> value = reader.get(keys[i]);
+      EXPECT_EQ(visited[i].second, plainForm(value));
+      if (value) placeOneByOne(placed, keys[i], *value);
     }
+    EXPECT_EQ(plainForm(Value(reader.allSettings())), plainForm(Value(placed)));
   }
 }
 

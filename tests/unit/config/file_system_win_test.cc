@@ -99,5 +99,38 @@ TEST(EnvironmentWindows, ReadsVariablesInUtf16) {
   EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), std::nullopt);
 }
 
+// The snapshot answers every name as the system does at the moment it is
+// taken, whatever case the name is asked in, and later changes do not reach it.
+TEST(EnvironmentWindows, SnapshotAnswersAsTheSystem) {
+  const std::vector<std::pair<std::string, std::string>> variables = {
+      {"TRELLIUM_SNAP_Mixed", "mixed"},
+      {"TRELLIUM_SNAP_ÄÖ", "wert ü 設定"},
+      {"TRELLIUM_SNAP_EMPTY", ""},
+      {"TRELLIUM_SNAP_LONG", std::string(5000, 'x')},
+  };
+  for (const auto& [name, value] : variables) {
+    ASSERT_TRUE(SetEnvironmentVariableW(winapi::toUtf16(name).c_str(), winapi::toUtf16(value).c_str()));
+  }
+  const EnvironmentLookup snapshot = environmentSnapshot();
+  const std::vector<std::string> names = {
+      "TRELLIUM_SNAP_Mixed", "trellium_snap_mixed", "TRELLIUM_SNAP_MIXED", "TRELLIUM_SNAP_ÄÖ", "trellium_snap_äö",
+      "TRELLIUM_SNAP_EMPTY", "TRELLIUM_SNAP_LONG",  "TRELLIUM_SNAP_MIXEDX", "TRELLIUM_SNAP_MIXE", "TRELLIUM_SNAP_",
+      std::string("TRELLIUM_SNAP_MIXED\0X", 21), "PATH", "path", "TRELLIUM_SNAP_NOT_SET"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(snapshot(name), environmentVariable(name));
+  }
+  EXPECT_EQ(snapshot("trellium_snap_mixed"), "mixed");
+  EXPECT_EQ(snapshot("trellium_snap_äö"), "wert ü 設定");
+  EXPECT_EQ(snapshot("TRELLIUM_SNAP_EMPTY"), "");
+  EXPECT_EQ(snapshot("TRELLIUM_SNAP_NOT_SET"), std::nullopt);
+
+  SetEnvironmentVariableW(L"TRELLIUM_SNAP_NOT_SET", L"later");
+  for (const auto& [name, value] : variables) SetEnvironmentVariableW(winapi::toUtf16(name).c_str(), nullptr);
+  EXPECT_EQ(snapshot("TRELLIUM_SNAP_NOT_SET"), std::nullopt);
+  EXPECT_EQ(snapshot("TRELLIUM_SNAP_MIXED"), "mixed");
+  SetEnvironmentVariableW(L"TRELLIUM_SNAP_NOT_SET", nullptr);
+}
+
 }  // namespace
 }  // namespace trellium::config
