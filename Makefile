@@ -1,7 +1,11 @@
 # One entry point. Each target first installs what is missing (tools/setup.sh).
+# Build trees are CMake presets (CMakePresets.json); ctest labels: unit, smoke, e2e, soak.
+# make check            the quick loop: native and Windows unit tests and the end-to-end smoke cases
 # make run              the service demo under Wine; make run ARGS=... runs trellium.exe with ARGS
 # make test             every test: native (sanitizers), Windows unit, end-to-end,
-#                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness)
+#                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness, all cores)
+# make test-native      the native unit tests alone
+# make test-win         the Windows unit and end-to-end tests alone
 # make build            both builds
 # make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
 # make fuzz-long        each fuzz harness for 10 minutes, as many at a time as there are cores
@@ -26,7 +30,11 @@ BENCH_WIN := build/bench
 BENCH_NATIVE := build/bench-native
 DIST := build/release
 
-.PHONY: setup build build-win build-native run test test-native test-win fuzz fuzz-long bench dist soak clean
+# Configures a preset's tree the first time; later builds configure again by
+# themselves when a CMake file changes.
+configure = test -f $(2)/build.ninja || cmake --preset $(1)
+
+.PHONY: setup build build-win build-win-debug build-native run check test test-native test-win fuzz fuzz-long bench dist soak clean
 
 setup:
 	@bash tools/setup.sh
@@ -35,28 +43,39 @@ build: build-win build-native
 
 # The Debug build's tests compare its call stacks with those of trellium.exe
 # built optimised, as the release zip ships it; only that program is built there.
-build-win: setup
-	@cmake -S . -B $(WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug \
-	  -DTRELLIUM_RELEASE_BIN=$(CURDIR)/$(DIST)/bin >/dev/null
-	@cmake --build $(WIN) -j $(JOBS)
-	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(DIST) -j $(JOBS) --target trellium
+build-win: build-win-debug
+	@$(call configure,win-release,$(DIST))
+	@cmake --build --preset win-release -j $(JOBS)
+
+build-win-debug: setup
+	@$(call configure,win-debug,$(WIN))
+	@cmake --build --preset win-debug -j $(JOBS)
 
 build-native: setup
-	@cmake -S . -B $(NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-	@cmake --build $(NATIVE) -j $(JOBS)
+	@$(call configure,native,$(NATIVE))
+	@cmake --build --preset native -j $(JOBS)
 
 run: build-win
 	@if [ -n "$(ARGS)" ]; then bash tools/run.sh $(ARGS); else bash tools/demo.sh; fi
 
+check: build-win-debug build-native
+	@ctest --preset native -j $(JOBS)
+	@ctest --preset check -j $(JOBS)
+
 test: build
-	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
-	@cd $(WIN) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
+	@ctest --preset native -j $(JOBS)
+	@ctest --preset win-debug -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) FUZZ_PARALLEL=$(JOBS)
+
+test-native: build-native
+	@ctest --preset native -j $(JOBS)
+
+test-win: build-win
+	@ctest --preset win-debug -j $(JOBS)
 
 fuzz: setup
-	@cmake -S . -B $(FUZZ) -G Ninja -DTRELLIUM_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS)
+	@$(call configure,fuzz,$(FUZZ))
+	@cmake --build --preset fuzz -j $(JOBS)
 	@bash tools/fuzz.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 fuzz-long:
@@ -64,18 +83,18 @@ fuzz-long:
 
 # Measured as shipped: optimised, with the debug information that call stacks need.
 bench: setup
-	@cmake -S . -B $(BENCH_WIN) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIUM_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_WIN) -j $(JOBS) --target bench_programs
-	@cmake -S . -B $(BENCH_NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELLIUM_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_NATIVE) -j $(JOBS)
+	@$(call configure,bench,$(BENCH_WIN))
+	@cmake --build --preset bench -j $(JOBS)
+	@$(call configure,bench-native,$(BENCH_NATIVE))
+	@cmake --build --preset bench-native -j $(JOBS)
 	@python3 bench/run_bench.py $(BENCH_WIN) $(BENCH_NATIVE) --rounds $(BENCH_ROUNDS) --output $(BENCH_WIN)/results.md
 
 # Shipped optimised, with trellium.pdb beside trellium.exe for the names in call stacks; packed
 # only once the package's own end-to-end test has passed on this very build.
 dist: setup
-	@cmake -S . -B $(DIST) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(DIST) -j $(JOBS) --target trellium
-	@cd $(DIST) && ctest --output-on-failure -R '^e2e\.dist$$'
+	@$(call configure,win-release,$(DIST))
+	@cmake --build --preset dist -j $(JOBS)
+	@ctest --preset dist
 	@bash tools/dist.sh $(DIST)/bin $(DIST)/dist
 
 soak: build-win

@@ -21,5 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# What the cross build takes from this machine's own packages: the
+# header-only libraries' folder and GoogleTest's sources.
+list(APPEND CMAKE_INCLUDE_PATH /usr/include)
+set(TRELLIUM_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "Source folder of GoogleTest")
+
 # ctest runs Windows test programs through Wine in the build's own prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../tools/wine/run.sh")

@@ -33,6 +33,9 @@ if(TRELLIUM_FUZZ)
   return()
 endif()
 
+if(NOT BUILD_TESTING)
+  return()
+endif()
 find_package(GTest REQUIRED)
 foreach(module IN ITEMS diagnostics config)
   trellium_module_tests(tests ${module} OFF)
@@ -41,7 +44,7 @@ foreach(module IN ITEMS diagnostics config)
     target_link_libraries(native_${module}_tests PRIVATE trellium_portable GTest::gtest GTest::gtest_main)
     target_include_directories(native_${module}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     add_test(NAME native.${module} COMMAND native_${module}_tests)
-    set_tests_properties(native.${module} PROPERTIES
+    set_tests_properties(native.${module} PROPERTIES LABELS unit
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   endif()
 endforeach()

@@ -39,17 +39,20 @@ foreach(module IN LISTS unit_modules)
   target_include_directories(win_${module}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   add_dependencies(win_${module}_tests tolvane_stand_in)
   add_test(NAME windows.${module} COMMAND win_${module}_tests)
-  set_tests_properties(windows.${module} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}")
+  set_tests_properties(windows.${module} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}" LABELS unit)
 endforeach()
 
-# Small Windows programs that the end-to-end tests use as helpers.
+# Small Windows programs that the end-to-end tests use as helpers; with the
+# stand-in engine and trellium.exe, what a build tree needs for them to run.
+add_custom_target(e2e_programs)
+add_dependencies(e2e_programs trellium tolvane_stand_in)
 file(GLOB helper_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/helpers/*.cc")
 foreach(helper IN LISTS helper_sources)
   get_filename_component(name "${helper}" NAME_WE)
   add_executable(${name} "${helper}")
   target_link_options(${name} PRIVATE -municode)
   target_link_libraries(${name} PRIVATE advapi32)
-  add_dependencies(trellium ${name})
+  add_dependencies(e2e_programs ${name})
 endforeach()
 target_include_directories(image_resources PRIVATE "${TRELLIUM_SRC}")
 target_link_libraries(image_resources PRIVATE version)
@@ -59,24 +62,35 @@ target_link_libraries(image_resources PRIVATE version)
 add_executable(runner_service "${PROJECT_SOURCE_DIR}/tests/e2e/runner_service/runner_service.cc")
 target_link_options(runner_service PRIVATE -municode)
 target_link_libraries(runner_service PRIVATE trellium_core)
-add_dependencies(trellium runner_service)
+add_dependencies(e2e_programs runner_service)
 
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager
 # runs it. They share the prefix's service database, so they run one at a time.
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py")
 find_program(PYTHON3 NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+function(trellium_e2e_test name label)
+  add_test(NAME e2e.${name} COMMAND "${PYTHON3}" -m unittest -v ${ARGN}
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/e2e")
+  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
+    ENVIRONMENT "${e2e_env}" TIMEOUT 600 LABELS ${label})
+endfunction()
 foreach(test IN LISTS e2e_tests)
   get_filename_component(name "${test}" NAME_WE)
   string(REGEX REPLACE "^test_" "" name "${name}")
-  add_test(NAME e2e.${name} COMMAND "${PYTHON3}" -m unittest -v "${test}"
-    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/e2e")
-  set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
-    ENVIRONMENT "${e2e_env}" TIMEOUT 600)
+  trellium_e2e_test(${name} e2e "${test}")
 endforeach()
+# A few cases of the above for the quick loop (make check): the command line,
+# one service life, control actions, a configuration error and the environment.
+trellium_e2e_test(smoke smoke
+  test_cli
+  test_service_life.ServiceLife.test_start_and_stop
+  test_service_life.ConsoleModes.test_configuration_error_is_one_fatal_report
+  test_control_actions.StartStopTest.test_start_stop_restart_of_trellium
+  test_config.Workdir.test_environment_beats_the_file_for_keys_it_holds)
 
 # A short soak, many service lives in a row, in every test run; `make soak`
 # runs the long one in a prefix of its own.
 add_test(NAME soak.service_lives COMMAND "${PYTHON3}" "${PROJECT_SOURCE_DIR}/tests/soak/service_lives.py"
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/soak")
 set_tests_properties(soak.service_lives PROPERTIES FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e
-  ENVIRONMENT "${e2e_env};SOAK_CYCLES=10" TIMEOUT 900)
+  ENVIRONMENT "${e2e_env};SOAK_CYCLES=10" TIMEOUT 900 LABELS soak)

@@ -48,6 +48,6 @@ target_link_options(trellium PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 
 # Sections on page boundaries in the file let Wine map the image; otherwise it
 # reads all of it, debug information included, into memory at every start.
 target_link_options(trellium PRIVATE "SHELL:-Xlinker --file-alignment -Xlinker 4096")
-add_dependencies(trellium tolvane_stand_in)
-
-include(cmake/tests_windows.cmake)
+if(BUILD_TESTING)
+  include(cmake/tests_windows.cmake)
+endif()

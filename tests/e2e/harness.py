@@ -136,19 +136,32 @@ def install_dir(name="gw", with_engine=True, files=None, build_bin=BIN):
         shutil.rmtree(root, ignore_errors=True)
 
 
+def _await_prefix():
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not (PREFIX / "system.reg").exists():
+        time.sleep(0.1)
+
+
 @contextmanager
 def wine_session(trace_events=False):
     """A running Wine for service tests: Wine ends its service manager when no
-    ordinary process is left, so a holder process stays alive meanwhile. With
-    `trace_events`, the session is started with the event-log trace channels and
-    `session.trace()` returns what Wine wrote there so far."""
+    ordinary process is left, so a holder process stays alive meanwhile.
+    Without `trace_events`, the session goes on in the Wine already running, if
+    any, and leaves it running for the next test: a cold start of Wine takes
+    seconds, and only a trace needs one. With it, Wine is started afresh with
+    the event-log trace channels, `session.trace()` returns what Wine wrote
+    there so far, and Wine is ended with the session."""
     global _holder
+    if not trace_events:
+        keep_wine_running()
+        _await_prefix()
+        yield None
+        return
     _release_wine()
     shutdown_wine()
     log = tempfile.NamedTemporaryFile(prefix="trellium-wine-", suffix=".log", delete=False)
     env = dict(BASE_ENV)
-    if trace_events:
-        env["WINEDEBUG"] = EVENT_TRACE_CHANNELS
+    env["WINEDEBUG"] = EVENT_TRACE_CHANNELS
     # The holder starts Wine, so the service manager and the services it
     # starts inherit the trace channels and write their traces to `log`.
     holder = _holder = _start_holder(env, stderr=log)
@@ -160,9 +173,7 @@ def wine_session(trace_events=False):
                 return f.read().decode("utf-8", "replace")
 
     try:
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and not (PREFIX / "system.reg").exists():
-            time.sleep(0.1)
+        _await_prefix()
         yield Session()
     finally:
         if _holder is not None and _holder is not holder:

@@ -102,6 +102,8 @@ class BadInput(unittest.TestCase):
             self.run_cases("uninstall")
 
     def run_cases(self, action):
+        # A snapshot starts three Wine programs, and no case may change the
+        # registration at all: one look after every case shows any change.
         before = registration_snapshot()
         for case in CASES:
             with self.subTest(case=case.name), install_dir() as folder:
@@ -115,11 +117,9 @@ class BadInput(unittest.TestCase):
                 args = [fill(arg, action, folder) for arg in case.args]
                 run = trellium_without_read_override if case.unreadable else trellium
                 status, out, err = run(*args, cwd=folder, exe=folder / "trellium.exe")
-                after = registration_snapshot()
                 self.assertEqual((status, out), (case.status, ""), err)
                 self.assert_message(err, case.expected, action, folder)
-                self.assertEqual(after, before, "the registration changed")
-                before = after  # a case that changed it fails alone
+        self.assertEqual(registration_snapshot(), before, f"the registration changed in one of the cases of {action}")
 
     def assert_message(self, err, expected, action, folder):
         if isinstance(expected, Report):
