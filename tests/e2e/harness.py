@@ -250,16 +250,37 @@ EVENT_SOURCE_KEY = SERVICES_KEY + r"\EventLog\Application\gateway"
 STOP_TIMEOUT_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control"
 SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_STOP_PENDING, SERVICE_RUNNING = 1, 2, 3, 4
 
-ServiceStatus = namedtuple("ServiceStatus", "state pid")
+ServiceStatus = namedtuple("ServiceStatus", "state pid win32_exit service_exit")
 
 
 def service_status(name="gateway"):
-    """The service's state and process id, or None when it is not registered."""
+    """The service's state, process id and exit codes, or None when it is not
+    registered."""
     result = wine(BIN / "service_query.exe", "status", name)
-    fields = dict(re.findall(r"^(state|pid): (\d+)", result.stdout.decode("utf-8", "replace"), re.M))
-    if result.returncode != 0 or len(fields) != 2:
+    fields = dict(re.findall(r"^(\w+): (\d+)", result.stdout.decode("utf-8", "replace"), re.M))
+    if result.returncode != 0 or not set(ServiceStatus._fields) <= fields.keys():
         return None
-    return ServiceStatus(int(fields["state"]), int(fields["pid"]))
+    return ServiceStatus(*(int(fields[name]) for name in ServiceStatus._fields))
+
+
+def service_config(name="gateway"):
+    """(status, {field: value}) of the service's registration as
+    service_query.exe prints it: binary, start, account, description..."""
+    result = wine(BIN / "service_query.exe", "config", name)
+    lines = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
+    return result.returncode, dict(line.split(": ", 1) for line in lines if ": " in line)
+
+
+def service_state(name="gateway"):
+    """The service's state, or None when it is not registered."""
+    status = service_status(name)
+    return status.state if status else None
+
+
+def await_state(state, seconds=60, name="gateway"):
+    """Waits for the service to reach `state` (None: to be unregistered) and
+    returns its status then."""
+    return await_service(lambda s: (s.state if s else None) == state, seconds, name)
 
 
 def await_service(condition, seconds=60, name="gateway"):
@@ -318,7 +339,8 @@ def registration_snapshot():
     return {
         "services key": reg("query", SERVICES_KEY, "/s"),
         "gateway config": wine(BIN / "service_query.exe", "config", "gateway").stdout,
-        "gateway status": wine(BIN / "service_query.exe", "status", "gateway").stdout,
+        # Not the exit codes: Wine resets them when its service manager restarts.
+        "gateway status": (service_status() or ())[:2],
     }
 
 

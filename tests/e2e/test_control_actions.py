@@ -5,13 +5,12 @@ Start, stop and restart act on whatever is registered as "gateway": the
 suite's test service shows how they treat any service, and trellium.exe
 installed with the stand-in engine shows them on the program itself.
 """
-import time
 import unittest
 from contextlib import ExitStack
 
-from harness import BIN, install_dir, reg, trellium, wine, wine_session, winpath
+from harness import (BIN, EVENT_SOURCE_KEY as SOURCE_KEY, await_state, install_dir, reg, remove_gateway,
+                     service_config, service_state, service_status, trellium, wine, wine_session, winpath)
 
-SOURCE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\gateway"
 SERVICE_KEY = r"HKLM\SYSTEM\CurrentControlSet\Services\gateway"
 CONTROL_KEY = r"HKLM\SYSTEM\CurrentControlSet\Control"
 VALID_ACTIONS = r'Valid actions: \["start" "stop" "restart" "install" "uninstall"\]'
@@ -27,31 +26,8 @@ CANNOT_ACCEPT = "Service cannot accept control message."
 FILE_NOT_FOUND = "File not found."
 
 
-def query(*args):
-    """service_query.exe: (status, {key: value}) from its "key: value" lines."""
-    result = wine(BIN / "service_query.exe", *args)
-    lines = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
-    return result.returncode, dict(line.split(": ", 1) for line in lines if ": " in line)
-
-
-def state():
-    status, fields = query("status", "gateway")
-    return int(fields["state"]) if status == 0 else None
-
-
 def pid():
-    return int(query("status", "gateway")[1]["pid"])
-
-
-def await_state(expected, seconds=30):
-    """Waits for the service to reach a state (None: to be gone). Only for
-    setting a test up; how fast it happens is not judged."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if state() == expected:
-            return True
-        time.sleep(0.1)
-    return False
+    return service_status().pid
 
 
 def source_values():
@@ -76,16 +52,9 @@ class ControlModeTest(unittest.TestCase):
         stack = ExitStack()
         self.addCleanup(stack.close)
         stack.enter_context(wine_session())
-        self.remove_gateway()
+        remove_gateway()
         reg("delete", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/f")
-        self.addCleanup(self.remove_gateway)
-
-    def remove_gateway(self):
-        if state() is not None:
-            query("control", "gateway", "1")
-            wine("sc", "delete", "gateway")
-            self.assertTrue(await_state(None), "gateway is still registered")
-        reg("delete", SOURCE_KEY, "/f")
+        self.addCleanup(remove_gateway)
 
     def assert_silent_success(self, action, folder, exe=None):
         """Runs the action with the folder's trellium.exe (or `exe`) from the
@@ -111,7 +80,7 @@ class InstallTest(ControlModeTest):
         with install_dir(name="gateway host") as folder:
             self.assert_silent_success("install", folder)
 
-            status, config = query("config", "gateway")
+            status, config = service_config()
             self.assertEqual(status, 0, config)
             program, directory = winpath(folder / "trellium.exe"), winpath(folder)
             self.assertEqual(config, {
@@ -130,13 +99,13 @@ class InstallTest(ControlModeTest):
                 ("EventMessageFile", "REG_EXPAND_SZ", r"%SystemRoot%\System32\EventCreate.exe"),
                 ("TypesSupported", "REG_DWORD", "0x7"),
             ])
-            self.assertEqual(state(), STOPPED, "installing must not start the service")
+            self.assertEqual(service_state(), STOPPED, "installing must not start the service")
 
     def test_install_from_directory_without_spaces(self):
         with install_dir(name="gw") as folder:
             self.assertNotIn(" ", str(folder))
             self.assert_silent_success("install", folder)
-            binary = query("config", "gateway")[1]["binary"]
+            binary = service_config()[1]["binary"]
             self.assertEqual(binary, f"{winpath(folder / 'trellium.exe')} -workdir {winpath(folder)}")
 
     def test_program_path_longer_than_the_first_buffer(self):
@@ -148,21 +117,21 @@ class InstallTest(ControlModeTest):
             (folder / "trellium.exe").rename(deep / "trellium.exe")
             (folder / "libtolvane.dll").rename(deep / "libtolvane.dll")
             self.assert_silent_success("install", folder, exe=deep / "trellium.exe")
-            binary = query("config", "gateway")[1]["binary"]
+            binary = service_config()[1]["binary"]
             self.assertEqual(binary, f"{winpath(deep / 'trellium.exe')} -workdir {winpath(folder)}")
 
     def test_install_twice_changes_nothing(self):
         with install_dir() as folder, install_dir(name="other") as other:
             self.assert_silent_success("install", folder)
-            before = query("config", "gateway")
+            before = service_config()
             self.assert_fails("install", "Failed to install Gateway: service gateway already exists", other)
-            self.assertEqual(query("config", "gateway"), before)
+            self.assertEqual(service_config(), before)
 
     def test_install_keeps_a_source_key_left_behind(self):
         reg("add", SOURCE_KEY, "/v", "CustomSource", "/t", "REG_DWORD", "/d", "5", "/f")
         with install_dir() as folder:
             self.assert_silent_success("install", folder)
-        self.assertEqual(state(), STOPPED)
+        self.assertEqual(service_state(), STOPPED)
         self.assertEqual(source_values(), [("CustomSource", "REG_DWORD", "0x5")])
 
     def test_action_names_match_exactly(self):
@@ -170,7 +139,7 @@ class InstallTest(ControlModeTest):
             for action in ["Install", "install ", "INSTALL", "inst"]:
                 with self.subTest(action=action):
                     self.assert_fails(action, f"Failed to {action} Gateway: Unknown action {action}", folder)
-                    self.assertIsNone(state())
+                    self.assertIsNone(service_state())
                     self.assertIsNone(source_values())
 
 
@@ -179,7 +148,7 @@ class UninstallTest(ControlModeTest):
         with install_dir() as folder:
             self.assert_silent_success("install", folder)
             self.assert_silent_success("uninstall", folder)
-            self.assertTrue(await_state(None))
+            await_state(None)
             self.assertIsNone(source_values())
             self.assertNotEqual(reg("query", SERVICE_KEY)[0], 0)
             self.assert_fails("uninstall", "Failed to uninstall Gateway: service gateway is not installed",
@@ -191,7 +160,7 @@ class UninstallTest(ControlModeTest):
             reg("delete", SOURCE_KEY, "/f")
             self.assert_fails("uninstall",
                               "Failed to uninstall Gateway: RemoveEventLogSource() failed: " + FILE_NOT_FOUND, folder)
-            self.assertTrue(await_state(None), "the service stays marked for deletion")
+            await_state(None)  # not left marked for deletion
 
     def test_uninstall_leaves_a_running_service_running(self):
         register_test_service()
@@ -199,11 +168,11 @@ class UninstallTest(ControlModeTest):
         reg("add", SOURCE_KEY, "/v", "CustomSource", "/t", "REG_DWORD", "/d", "1", "/f")
         with install_dir() as folder:
             self.assert_silent_success("start", folder)
-            self.assertTrue(await_state(RUNNING))
+            await_state(RUNNING)
             self.assert_silent_success("uninstall", folder)
-            self.assertEqual(state(), RUNNING)
+            self.assertEqual(service_state(), RUNNING)
             self.assert_silent_success("stop", folder)
-            self.assertTrue(await_state(None), "a stopped service marked for deletion goes")
+            await_state(None)  # a stopped service marked for deletion goes
 
 
 class StartStopTest(ControlModeTest):
@@ -212,30 +181,30 @@ class StartStopTest(ControlModeTest):
 
     def check_start_stop_restart(self, folder):
         self.assert_silent_success("start", folder)
-        self.assertTrue(await_state(RUNNING))
+        await_state(RUNNING)
         self.assert_fails("start", "Failed to start Gateway: " + ALREADY_RUNNING, folder)
 
         first = pid()
         self.assert_silent_success("restart", folder)
-        self.assertTrue(await_state(RUNNING))
+        await_state(RUNNING)
         self.assertNotEqual(pid(), first)
 
         self.assert_silent_success("stop", folder)
-        self.assertEqual(state(), STOPPED, "stop returns once the service has stopped")
+        self.assertEqual(service_state(), STOPPED, "stop returns once the service has stopped")
         for action in ["stop", "restart"]:
             with self.subTest(action=action):
                 self.assert_fails(action, f"Failed to {action} Gateway: " + NOT_ACTIVE, folder)
-                self.assertEqual(state(), STOPPED)
+                self.assertEqual(service_state(), STOPPED)
 
     def check_stop_that_times_out(self, folder):
         reg("add", CONTROL_KEY, "/v", "WaitToKillServiceTimeout", "/t", "REG_SZ", "/d", "500", "/f")
         self.assert_silent_success("start", folder)
-        self.assertTrue(await_state(RUNNING))
+        await_state(RUNNING)
         first = pid()
         self.assert_fails("stop", "Failed to stop Gateway: service gateway did not stop within 600 ms", folder)
-        self.assertEqual(state(), STOP_PENDING)
+        self.assertEqual(service_state(), STOP_PENDING)
         self.assert_fails("restart", "Failed to restart Gateway: " + CANNOT_ACCEPT, folder)
-        self.assertEqual((state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
+        self.assertEqual((service_state(), pid()), (STOP_PENDING, first), "a failed restart starts nothing")
         # Only ending its process ends this service; then the clean-up can remove it.
         wine("taskkill", "/F", "/PID", first)
 

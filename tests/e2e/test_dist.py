@@ -11,9 +11,9 @@ from contextlib import contextmanager
 from pathlib import Path
 
 import test_control_actions as control_actions
-from harness import BIN, EXE, PREFIX, SOURCE, STAND_IN, trellium, wine_session
+from harness import BIN, EXE, PREFIX, SOURCE, STAND_IN, await_state, service_config, trellium, wine_session
 from pe_image import PeImage
-from test_service_life import await_state, gateway_events, info, journal, journal_calls
+from test_service_life import gateway_events, info, journal, journal_calls
 
 RUNNING, STOPPED = 4, 1
 INSTALL_DIR = r"C:\Program Files\Trellium Gateway"
@@ -153,21 +153,22 @@ class ServiceFromProgramFiles(unittest.TestCase):
                 wine_session(trace_events=True) as session:
             self.assertEqual(run(folder, "-service", "install"), (0, "", ""))
             self.addCleanup(trellium, "-service", "uninstall")
-            binary = control_actions.query("config", "gateway")[1]["binary"]
+            binary = service_config()[1]["binary"]
             self.assertEqual(binary, f'"{INSTALL_DIR}\\trellium.exe" -workdir "{INSTALL_DIR}"')
 
             self.assertEqual(run(folder, "-service", "start"), (0, "", ""))
             await_state(RUNNING)
             self.assertEqual(gateway_events(session), [info("Running under service manager.")])
             self.assertEqual(run(folder, "-service", "stop"), (0, "", ""))
-            self.assertEqual(await_state(STOPPED), (STOPPED, 0, 0))
+            stopped = await_state(STOPPED)
+            self.assertEqual((stopped.win32_exit, stopped.service_exit), (0, 0))
             self.assertEqual(gateway_events(session),
                              [info("Running under service manager."), info("I'm Stopping!"), info("Stopped!")])
             calls = journal_calls(journal(folder))
             self.assertEqual([(call[0], call[2]) for call in calls], [("start", INSTALL_DIR), ("stop", INSTALL_DIR)])
 
             self.assertEqual(run(folder, "-service", "uninstall"), (0, "", ""))
-            self.assertTrue(control_actions.await_state(None), "gateway is still registered")
+            await_state(None)
             self.assertIsNone(control_actions.source_values(), "the event-log source is still there")
 
 

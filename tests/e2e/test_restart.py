@@ -60,7 +60,7 @@ class RestartWhileTheEngineEnds(unittest.TestCase):
         self.assertNotEqual(new, old)
         watch_until = time.monotonic() + 3
         while time.monotonic() < watch_until:
-            self.assertEqual(service_status(), (SERVICE_RUNNING, new))
+            self.assertEqual(service_status()[:2], (SERVICE_RUNNING, new))  # state and process
             time.sleep(0.1)
 
         self.assertEqual(calls_by_process(folder, "stop"), {old: 1})

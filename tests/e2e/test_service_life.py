@@ -6,30 +6,12 @@ import time
 import unittest
 from contextlib import contextmanager
 
-from harness import BIN, PREFIX, event_entries, install_dir, trellium, wine, wine_session, winpath
+from harness import (BIN, PREFIX, SERVICE_RUNNING, SERVICE_STOPPED, await_state, event_entries, install_dir,
+                     service_state, service_status, trellium, wine, wine_session, winpath)
 
 INFORMATION = 4
 ERROR = 1
 CONSOLE_TIME = r"\d\d:\d\d:\d\d"
-
-
-def sc_query():
-    """State, Win32 exit code and service exit code of "gateway", or None."""
-    out = wine("sc", "query", "gateway").stdout.decode("utf-8", "replace")
-    fields = dict(re.findall(r"^\s*(STATE|WIN32_EXIT_CODE|SERVICE_EXIT_CODE)\s*:\s*(\d+)", out, re.M))
-    if "STATE" not in fields:
-        return None
-    return int(fields["STATE"]), int(fields["WIN32_EXIT_CODE"]), int(fields["SERVICE_EXIT_CODE"])
-
-
-def await_state(state, seconds=30):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        current = sc_query()
-        if current and current[0] == state:
-            return current
-        time.sleep(0.1)
-    raise AssertionError(f"service never reached state {state}; last {sc_query()}")
 
 
 def control(code):
@@ -70,7 +52,7 @@ def installed(folder):
     try:
         yield
     finally:
-        if (sc_query() or (1,))[0] != 1:
+        if service_state() not in (None, SERVICE_STOPPED):
             action(folder, "stop")
         action(folder, "uninstall")
 
@@ -82,10 +64,11 @@ class ServiceLife(unittest.TestCase):
         """Starts the installed service and, when asked, stops it."""
         self.assertEqual(action(folder, "start"), (0, "", ""))
         if stop:
-            await_state(4)
+            await_state(SERVICE_RUNNING)
             self.assertEqual(action(folder, "stop"), (0, "", ""))
         if until_stopped:
-            return await_state(1)
+            status = await_state(SERVICE_STOPPED)
+            return status.state, status.win32_exit, status.service_exit
         return None
 
     def test_start_and_stop(self):
@@ -120,12 +103,13 @@ class ServiceLife(unittest.TestCase):
         with install_dir(files={"tolvane-stand-in.txt": "start=block\n"}) as folder, \
                 wine_session(trace_events=True) as session, installed(folder):
             self.run_service(folder, until_stopped=False, stop=False)
-            await_state(4)
+            await_state(SERVICE_RUNNING)
             self.assertIn("state: 4", control(200))  # a user control: taken and ignored
             self.assertIn("state: 4", control(4))    # interrogate: the status again
-            self.assertEqual(sc_query(), (4, 0, 0))
+            status = service_status()
+            self.assertEqual((status.state, status.win32_exit, status.service_exit), (SERVICE_RUNNING, 0, 0))
             self.assertEqual(action(folder, "stop"), (0, "", ""))
-            await_state(1)
+            await_state(SERVICE_STOPPED)
             self.assertEqual([c[0] for c in journal_calls(journal(folder))], ["start", "stop"])
             self.assertEqual(len(gateway_events(session)), 3)
 

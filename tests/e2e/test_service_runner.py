@@ -2,27 +2,19 @@
 service manager, its handler and its calls to the service manager failing on
 demand: the exit codes that each ending leaves in the service manager, and
 what Run returns."""
-import re
 import tempfile
 import time
 import unittest
 from contextlib import contextmanager
 from pathlib import Path
 
-from harness import (BIN, SERVICE_RUNNING, SERVICE_STOPPED, await_service, service_status, wine, wine_session,
-                     winpath)
+from harness import (BIN, SERVICE_RUNNING, SERVICE_STOPPED, await_service, await_state, service_status, wine,
+                     wine_session, winpath)
 
 NAME = "trellium-runner"
 SERVICE_SPECIFIC_ERROR = 1066
 EXCEPTION_IN_SERVICE = 1064
 SERVICE_DOES_NOT_EXIST = 1060
-
-
-def exit_codes():
-    """(Win32 exit code, service exit code) as sc query shows them."""
-    out = wine("sc", "query", NAME).stdout.decode("utf-8", "replace")
-    fields = dict(re.findall(r"^\s*(WIN32_EXIT_CODE|SERVICE_EXIT_CODE)\s*:\s*(\d+)", out, re.M))
-    return int(fields["WIN32_EXIT_CODE"]), int(fields["SERVICE_EXIT_CODE"])
 
 
 def await_file(path, seconds=30):
@@ -71,10 +63,10 @@ class RunnerService(unittest.TestCase):
         for arguments, stop, codes, returned in cases:
             with self.subTest(arguments=arguments), self.service(*arguments):
                 if stop:
-                    await_service(lambda s: s is not None and s.state == SERVICE_RUNNING, name=NAME)
+                    await_state(SERVICE_RUNNING, name=NAME)
                     wine(BIN / "service_query.exe", "control", NAME, "1")
-                await_service(lambda s: s is not None and s.state == SERVICE_STOPPED, name=NAME)
-                self.assertEqual(exit_codes(), codes)
+                stopped = await_state(SERVICE_STOPPED, name=NAME)
+                self.assertEqual((stopped.win32_exit, stopped.service_exit), codes)
                 self.assertEqual(await_file(self.result), returned)
 
     def test_failed_registration_is_what_run_returns(self):

@@ -165,7 +165,7 @@ class StopStorm(unittest.TestCase):
             if request.status == 0:
                 self.assertEqual((request.out, request.err), ("", ""))
                 self.assertIn("stop-return", request.journal, "stop succeeded before Stop returned")
-                self.assertEqual(service_status(), (SERVICE_STOPPED, 0))
+                self.assertEqual(service_status()[:2], (SERVICE_STOPPED, 0))  # state and process
                 return
             lines = request.err.splitlines()
             self.assertEqual((request.status, request.out, len(lines)), (1, "", 2))
@@ -179,7 +179,7 @@ class StopStorm(unittest.TestCase):
     def assert_one_clean_life(self, folder, watch, events_before=0):
         """The host stopped the service: STOPPED after one Stop that
         returned, and the three lifecycle events of this life once each."""
-        self.assertEqual(service_status(), (SERVICE_STOPPED, 0))
+        self.assertEqual(service_status()[:2], (SERVICE_STOPPED, 0))  # state and process
         journal = stand_in_journal(folder)
         self.assertEqual(sum(line.startswith("stop-enter") for line in journal), 1, journal)
         self.assertIn("stop-return", journal)
@@ -268,7 +268,7 @@ class StopStorm(unittest.TestCase):
         for request in storm:
             self.assertNotEqual(request.status, 0, "a stop request reported success for a hung service")
             self.assert_honest(request)
-        self.assertEqual(status, (SERVICE_STOP_PENDING, running.pid))
+        self.assertEqual(status[:2], (SERVICE_STOP_PENDING, running.pid))  # state and process
         self.assertNotIn(SERVICE_STOPPED, watch.states)
         journal = stand_in_journal(folder)
         self.assertEqual(sum(line.startswith("stop-enter") for line in journal), 1, journal)

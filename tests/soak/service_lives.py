@@ -10,7 +10,6 @@ Prints a line per life and a summary; exits with status 1 when a life failed
 or something was left behind.
 """
 import os
-import re
 import sys
 import time
 from pathlib import Path
@@ -19,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
 from harness import (EVENT_SOURCE_KEY, SERVICE_RUNNING, SERVICE_STOPPED, await_service,  # noqa: E402
                      event_entries, install_dir, reg, remove_gateway, service_status, stand_in_journal,
-                     trellium, wine, wine_session, winpath)
+                     trellium, wine_session, winpath)
 
 INFORMATION = 4
 LIFE_EVENTS = [(INFORMATION, 1, "Running under service manager."), (INFORMATION, 1, "I'm Stopping!"),
@@ -38,13 +37,6 @@ def check(condition, what):
 def action(folder, word):
     """`trellium.exe -service WORD` as an administrator runs it in the folder."""
     return trellium("-service", word, cwd=folder, exe=folder / "trellium.exe")
-
-
-def exit_codes():
-    """The service's Win32 and service-specific exit codes, as sc.exe shows them."""
-    out = wine("sc", "query", "gateway").stdout.decode("utf-8", "replace")
-    fields = dict(re.findall(r"^\s*(WIN32_EXIT_CODE|SERVICE_EXIT_CODE)\s*:\s*(\d+)", out, re.M))
-    return int(fields.get("WIN32_EXIT_CODE", -1)), int(fields.get("SERVICE_EXIT_CODE", -1))
 
 
 def service_processes(folder):
@@ -95,11 +87,9 @@ def live_once(folder, session):
     journal_at_stop = stand_in_journal(folder)[journal_before:]
     check(stopped == (0, "", ""), f"stop: {stopped}")
     after_stop = service_status()
-    check(after_stop == (SERVICE_STOPPED, 0), f"after stop: {after_stop}")
+    check(after_stop == (SERVICE_STOPPED, 0, 0, 0), f"after stop (state, process, exit codes): {after_stop}")
     check("stop-return" in journal_at_stop, f"stop reported success before the engine's Stop returned: "
                                             f"{journal_at_stop}")
-    codes = exit_codes()
-    check(codes == (0, 0), f"exit codes {codes}")
     await_no_service_process(folder)
 
     calls = [line.split()[:2] for line in stand_in_journal(folder)[journal_before:] if "-enter " in line]

@@ -2,7 +2,9 @@
 // Wine's sc.exe has no qc or control.
 //
 //   service_query.exe config NAME        the configuration, one "key: value" a line
-//   service_query.exe status NAME        "state: N" and "pid: N" (dwCurrentState, dwProcessId)
+//   service_query.exe status NAME        "state: N", "pid: N", "win32_exit: N" and "service_exit: N"
+//                                        (dwCurrentState, dwProcessId, dwWin32ExitCode,
+//                                        dwServiceSpecificExitCode)
 //   service_query.exe control NAME CODE  sends CODE; "state: N" afterwards
 //   service_query.exe wait PID           "waiting" once it holds process PID,
 //                                        "exit: N" when that process has ended
@@ -80,6 +82,8 @@ int printStatus(SC_HANDLE service) {
   }
   line(L"state", std::to_wstring(status.dwCurrentState));
   line(L"pid", std::to_wstring(status.dwProcessId));
+  line(L"win32_exit", std::to_wstring(status.dwWin32ExitCode));
+  line(L"service_exit", std::to_wstring(status.dwServiceSpecificExitCode));
   return 0;
 }
 
