@@ -45,3 +45,8 @@ foreach(module IN ITEMS diagnostics config)
       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
   endif()
 endforeach()
+
+# Modules include only the modules below them (the list is in the script).
+find_program(PYTHON3 NAMES python3 REQUIRED)
+add_test(NAME native.module_layers
+  COMMAND "${PYTHON3}" "${PROJECT_SOURCE_DIR}/tests/layers/check_module_layers.py" "${TRELLIUM_SRC}")

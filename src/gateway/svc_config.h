@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "diagnostics/error.h"
+#include "servicemanager/service.h"
 
 namespace trellium::gateway {
 
-// The fixed description of the Windows service; text in UTF-8.
-struct SVCConfig {
-  std::string Name;
-  std::string DisplayName;
-  std::string Description;
-  std::string WorkingDirectory;
-  std::vector<std::string> Arguments;
-  std::vector<std::string> Dependencies;
-};
+using servicemanager::SVCConfig;
 
 // The definition for a service run from `directory` under the service platform
 // named `platform`: the Windows service manager gets "-workdir" and the

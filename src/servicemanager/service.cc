@@ -4,7 +4,7 @@
 
 namespace trellium::servicemanager {
 
-Service::Service(gateway::SVCConfig config, ServiceHandler* handler)
+Service::Service(SVCConfig config, ServiceHandler* handler)
     : config_(std::move(config)), handler_(handler) {}
 
 std::string Service::text() const { return config_.DisplayName.empty() ? config_.Name : config_.DisplayName; }

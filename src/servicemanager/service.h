@@ -3,28 +3,38 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "diagnostics/error.h"
-#include "gateway/svc_config.h"
 #include "servicemanager/error_queue.h"
 #include "servicemanager/logger.h"
 #include "servicemanager/service_handler.h"
 
 namespace trellium::servicemanager {
 
+// The fixed description of the Windows service; text in UTF-8.
+struct SVCConfig {
+  std::string Name;
+  std::string DisplayName;
+  std::string Description;
+  std::string WorkingDirectory;
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Dependencies;
+};
+
 // The program's Windows service, as the definition describes it. Each
 // operation opens the handles it needs and closes all of them before it
 // returns, the service's before the service control manager's.
 class Service {
  public:
-  explicit Service(gateway::SVCConfig config, ServiceHandler* handler = nullptr);
+  explicit Service(SVCConfig config, ServiceHandler* handler = nullptr);
 
   // The handle that runs `handler` under the service control manager. Fails
   // when the definition has no name or no service platform was detected.
-  static std::expected<std::unique_ptr<Service>, diagnostics::Error> create(gateway::SVCConfig config,
+  static std::expected<std::unique_ptr<Service>, diagnostics::Error> create(SVCConfig config,
                                                                            ServiceHandler& handler);
 
-  const gateway::SVCConfig& config() const { return config_; }
+  const SVCConfig& config() const { return config_; }
 
   // The display name when there is one, else the name; used in messages.
   std::string text() const;
@@ -61,7 +71,7 @@ class Service {
   std::expected<std::shared_ptr<Logger>, diagnostics::Error> openLogger(std::shared_ptr<ErrorQueue> errors) const;
 
  private:
-  gateway::SVCConfig config_;
+  SVCConfig config_;
   ServiceHandler* handler_;
 };
 

@@ -6,7 +6,7 @@
 
 namespace trellium::servicemanager {
 
-std::expected<std::unique_ptr<Service>, diagnostics::Error> Service::create(gateway::SVCConfig config,
+std::expected<std::unique_ptr<Service>, diagnostics::Error> Service::create(SVCConfig config,
                                                                            ServiceHandler& handler) {
   if (config.Name.empty()) return std::unexpected(diagnostics::Error::foreign("service name is empty"));
   if (platformName().empty()) return std::unexpected(diagnostics::Error::foreign("no service manager detected"));

@@ -10,7 +10,7 @@ namespace trellium::servicemanager {
 namespace {
 
 Service named(const std::string& name) {
-  gateway::SVCConfig config;
+  SVCConfig config;
   config.Name = name;
   return Service(config);
 }

@@ -56,7 +56,7 @@ struct CountingHandler final : ServiceHandler {
 struct ServiceRun {
   RecordingReporter reporter;
   CountingHandler handler;
-  Service service{gateway::SVCConfig{"trellium-test", "", "", "", {}, {}}};
+  Service service{SVCConfig{"trellium-test", "", "", "", {}, {}}};
   diagnostics::Error stored;
   RunProgress progressWhenRunning;
   RunProgress progressAtEnd;
