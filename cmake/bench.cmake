@@ -26,7 +26,7 @@ else()
   pkg_check_modules(YAML_CPP REQUIRED IMPORTED_TARGET yaml-cpp)
   add_compile_options(-Wall -Wextra)
 
-  trellium_module_sources(bench_core_sources "_win" diagnostics config)
+  trellium_module_sources(bench_core_sources "_win" diagnostics os config)
   add_library(bench_portable_core STATIC ${bench_core_sources})
   target_include_directories(bench_portable_core PUBLIC "${TRELLIUM_SRC}")
   target_link_libraries(bench_portable_core PUBLIC PkgConfig::YAML_CPP)

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "config/command_line.h"
-#include "config/environment.h"
 #include "diagnostics/error.h"
+#include "os/command_line.h"
+#include "os/environment.h"
 
 namespace trellium::config {
 
@@ -31,8 +31,8 @@ struct Config {
 // "unable to change directory" when -workdir cannot be entered, "unable to
 // load configs" when the file cannot be read, parsed or decoded.
 [[gnu::noinline]] std::expected<Config, diagnostics::Error> GetConfig(
-    const std::vector<std::string>& commandLine = processArguments(),
-    const EnvironmentLookup& environment = environmentVariable);
+    const std::vector<std::string>& commandLine = os::processArguments(),
+    const os::EnvironmentLookup& environment = os::environmentVariable);
 
 // Looks for the file in the current directory, reads it and decodes it into a
 // new Config. No file is no error. Called by GetConfig only.

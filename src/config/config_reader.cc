@@ -4,10 +4,10 @@
 #include <new>
 #include <sstream>
 
-#include "config/file_system.h"
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
 #include "diagnostics/system_error.h"
+#include "os/file_system.h"
 
 namespace trellium::config {
 
@@ -36,8 +36,8 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   for (const std::string& directory : directories) {
     for (std::string_view extension : ConfigReader::kExtensions) {
       std::string name = std::string(ConfigReader::kFileBaseName) + "." + std::string(extension);
-      std::string candidate = joinPath(directory, name);
-      if (pathKind(candidate) == PathKind::kFile) return FoundFile{std::move(candidate), extension};
+      std::string candidate = os::joinPath(directory, name);
+      if (os::pathKind(candidate) == os::PathKind::kFile) return FoundFile{std::move(candidate), extension};
     }
   }
   return std::nullopt;
@@ -84,7 +84,7 @@ std::array<char, 256> ConfigReader::environmentNameCharacters(const std::vector<
   return characters;
 }
 
-void ConfigReader::turnOnAutomaticEnvironment(EnvironmentLookup lookup) {
+void ConfigReader::turnOnAutomaticEnvironment(os::EnvironmentLookup lookup) {
   automaticEnvironment_ = true;
   environment_ = std::move(lookup);
 }
@@ -105,7 +105,7 @@ diagnostics::Status ConfigReader::readConfigFile() {
   std::optional<FoundFile> found = findConfigFile(searchDirectories_);
   if (!found) return {};
   try {
-    auto content = readWholeFile(found->path);
+    auto content = os::readWholeFile(found->path);
     if (!content) return std::unexpected(content.error());
     std::istringstream in(std::move(*content));
     formats::ReadResult tree = readerFor(found->extension)(in);

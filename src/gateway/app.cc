@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "config/file_system.h"
 #include "diagnostics/process_log.h"
 #include "gateway/engine.h"
+#include "os/file_system.h"
 #include "servicemanager/control.h"
 #include "servicemanager/error_drain.h"
 #include "servicemanager/interactive.h"
@@ -48,7 +48,7 @@ diagnostics::Status App::Stop(servicemanager::Service&) {
 
 void App::run() {
   if (servicemanager::platformName() == servicemanager::kWindowsServicePlatform && !conf->WorkDir.empty()) {
-    if (diagnostics::Status changed = config::changeDirectory(conf->WorkDir); !changed) {
+    if (diagnostics::Status changed = os::changeDirectory(conf->WorkDir); !changed) {
       (void)logger->Error(changed.error());
       std::_Exit(1);
     }

@@ -1,5 +1,6 @@
 #include "gateway/svc_config.h"
 
+#include "os/file_system.h"
 #include "servicemanager/platform.h"
 
 namespace trellium::gateway {
@@ -19,7 +20,7 @@ SVCConfig makeSVCConfig(std::string directory, std::string_view platform) {
 }
 
 std::expected<SVCConfig, diagnostics::Error> NewSVCConfig() {
-  auto directory = currentDirectory();
+  auto directory = os::currentDirectory();
   if (!directory) return std::unexpected(diagnostics::addStack(directory.error()));
   return makeSVCConfig(std::move(*directory), servicemanager::platformName());
 }

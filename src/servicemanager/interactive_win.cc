@@ -2,6 +2,7 @@
 // winternl.h needs windows.h first.
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "diagnostics/system_error.h"
 #include "servicemanager/interactive.h"
 #include "servicemanager/process_origin.h"
+#include "winapi/growing_buffer.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
@@ -29,10 +31,9 @@ struct BasicProcessInformation {
 };
 static_assert(sizeof(BasicProcessInformation) == 48);
 
-[[noreturn]] void stopOnQueryFailure(NTSTATUS status) {
-  diagnostics::standardError().write(
-      "cannot tell how the process was started: " +
-      diagnostics::systemErrorText(RtlNtStatusToDosError(status)) + "\n");
+[[noreturn]] void stopOnQueryFailure(DWORD code) {
+  diagnostics::standardError().write("cannot tell how the process was started: " +
+                                     diagnostics::systemErrorText(code) + "\n");
   std::exit(2);
 }
 
@@ -41,24 +42,24 @@ std::uint64_t parentProcessId() {
   ULONG length = 0;
   NTSTATUS status = NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &information,
                                               sizeof(information), &length);
-  if (!NT_SUCCESS(status)) stopOnQueryFailure(status);
+  if (!NT_SUCCESS(status)) stopOnQueryFailure(RtlNtStatusToDosError(status));
   return information.inheritedFromUniqueProcessId;
 }
 
 std::vector<ProcessEntry> processList() {
-  std::vector<unsigned char> buffer(kFirstListBufferSize);
-  for (;;) {
-    ULONG needed = 0;
-    NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
-                                               static_cast<ULONG>(buffer.size()), &needed);
-    if (status == kInfoLengthMismatch) {
-      buffer.assign(needed, 0);
-      continue;
-    }
-    if (!NT_SUCCESS(status)) stopOnQueryFailure(status);
-    break;
-  }
+  auto list = winapi::fillGrowingBuffer<std::vector<unsigned char>>(
+      kFirstListBufferSize, [](unsigned char* data, std::size_t capacity) -> std::expected<std::size_t, DWORD> {
+        ULONG needed = 0;
+        NTSTATUS status =
+            NtQuerySystemInformation(SystemProcessInformation, data, static_cast<ULONG>(capacity), &needed);
+        if (status == kInfoLengthMismatch) return std::max<std::size_t>(needed, capacity);
+        if (!NT_SUCCESS(status)) return std::unexpected(RtlNtStatusToDosError(status));
+        return needed;
+      });
+  if (!list) stopOnQueryFailure(list.error());
+  const std::vector<unsigned char>& buffer = *list;
   std::vector<ProcessEntry> processes;
+  if (buffer.size() < sizeof(SYSTEM_PROCESS_INFORMATION)) return processes;
   for (std::size_t offset = 0;;) {
     auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
     std::wstring_view image(entry->ImageName.Buffer ? entry->ImageName.Buffer : L"",

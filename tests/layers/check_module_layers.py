@@ -15,11 +15,12 @@ import sys
 
 # Each module with the modules it may include, top of the program first.
 LAYERS = {
-    "cmd": {"injector", "gateway", "config", "servicemanager", "diagnostics", "winapi"},
-    "injector": {"gateway", "config", "servicemanager", "diagnostics", "winapi"},
-    "gateway": {"config", "servicemanager", "diagnostics", "winapi"},
-    "config": {"diagnostics", "winapi"},
-    "servicemanager": {"diagnostics", "winapi"},
+    "cmd": {"injector", "gateway", "config", "servicemanager", "os", "diagnostics", "winapi"},
+    "injector": {"gateway", "config", "servicemanager", "os", "diagnostics", "winapi"},
+    "gateway": {"config", "servicemanager", "os", "diagnostics", "winapi"},
+    "config": {"os", "diagnostics", "winapi"},
+    "servicemanager": {"os", "diagnostics", "winapi"},
+    "os": {"diagnostics", "winapi"},
     "diagnostics": {"winapi"},
     "winapi": set(),
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/command_line.h"
+#include "config/program_options.h"
 
 namespace trellium::config {
 namespace {

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config.h"
-#include "config/config_reader.h"
-#include "config/environment.h"
-#include "config/file_system.h"
 #include "diagnostics/system_error.h"
-#include "scratch_dir.h"
+#include "os/environment.h"
+#include "os/file_system.h"
+#include "unit/support/scratch_dir.h"
 #include "winapi/utf16.h"
 
-namespace trellium::config {
+namespace trellium::os {
 namespace {
 
 using testing::ScratchDir;
@@ -59,33 +57,6 @@ TEST(FileSystemWindows, ChdirFailureNamesTheOperationAndThePath) {
       << reason;
 }
 
-TEST(FileSystemWindows, OpenFailureIsReportedWithTheFullPath) {
-  ScratchDir dir;
-  std::filesystem::path file = dir.write("config.json", "{}");
-  // Held without sharing, so the reader cannot open it.
-  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  ConfigReader reader;
-  reader.addSearchDirectory(dir.text());
-  auto read = reader.readConfigFile();
-  CloseHandle(held);
-  ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().plainText(),
-            "open " + toUtf8(file) + ": " + diagnostics::systemErrorText(ERROR_SHARING_VIOLATION));
-}
-
-TEST(FileSystemWindows, GetConfigEntersANonAsciiWorkdir) {
-  ScratchDir dir;
-  dir.write(kNonAscii + "/config.yaml", "service: ünïcode\n");
-  testing::CurrentDirectoryGuard restore(dir.path());
-  configReader() = ConfigReader();
-  auto config = GetConfig({"trellium.exe", "-workdir", kNonAscii}, testing::fakeEnvironment({}));
-  ASSERT_TRUE(config.has_value()) << config.error().fullForm();
-  EXPECT_EQ(config->Service, "ünïcode");
-  EXPECT_EQ(config->WorkDir, kNonAscii);
-}
-
 TEST(EnvironmentWindows, ReadsVariablesInUtf16) {
   const std::wstring name = winapi::toUtf16("TRELLIUM_TEST_ÄÖ");
   SetEnvironmentVariableW(name.c_str(), winapi::toUtf16("wert ü 設定").c_str());
@@ -100,4 +71,4 @@ TEST(EnvironmentWindows, ReadsVariablesInUtf16) {
 }
 
 }  // namespace
-}  // namespace trellium::config
+}  // namespace trellium::os

@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "config/console_colour.h"
+#include "os/console.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 bool standardOutputTakesColour() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -11,4 +11,4 @@ bool standardOutputTakesColour() {
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

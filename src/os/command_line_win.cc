@@ -1,9 +1,9 @@
 #include <stdlib.h>
 
-#include "config/command_line.h"
+#include "os/command_line.h"
 #include "winapi/utf16.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 // The C run-time's own split of the command line, made before wmain by the
 // same rules the service's command line is quoted by. CommandLineToArgvW
@@ -15,4 +15,4 @@ std::vector<std::string> processArguments() {
   return arguments;
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

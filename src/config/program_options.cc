@@ -1,4 +1,4 @@
-#include "config/command_line.h"
+#include "config/program_options.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "config/command_line.h"
+#include "os/command_line.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 std::vector<std::string> processArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -18,4 +18,4 @@ std::vector<std::string> processArguments() {
   return arguments;
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

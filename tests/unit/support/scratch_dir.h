@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "config/environment.h"
+#include "os/environment.h"
 
-namespace trellium::config::testing {
+namespace trellium::testing {
 
 inline std::filesystem::path fromUtf8(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -76,7 +76,7 @@ class CurrentDirectoryGuard {
 };
 
 // An environment made of the given variables only.
-inline EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> variables) {
+inline os::EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
     auto found = variables.find(name);
     if (found == variables.end()) return std::nullopt;
@@ -84,4 +84,4 @@ inline EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> vari
   };
 }
 
-}  // namespace trellium::config::testing
+}  // namespace trellium::testing

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "config/file_system.h"
+#include "os/file_system.h"
 #include "diagnostics/system_error.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 namespace {
 
@@ -81,14 +81,20 @@ diagnostics::Status changeDirectory(const std::string& path) {
   return {};
 }
 
-std::string absolutePath(const std::string& path) {
-  if (path.starts_with('/')) return cleanAbsolute(path);
+std::expected<std::string, diagnostics::Error> currentDirectory() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return path;
+    if (errno != ERANGE) return std::unexpected(diagnostics::systemError(errno));
     buffer.resize(buffer.size() * 2);
   }
-  return cleanAbsolute(std::string(buffer.data()) + "/" + path);
+  return std::string(buffer.data());
+}
+
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) return cleanAbsolute(path);
+  auto current = currentDirectory();
+  if (!current) return path;
+  return cleanAbsolute(*current + "/" + path);
 }
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -98,4 +104,4 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   return joined;
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

@@ -6,10 +6,10 @@
 
 #include "diagnostics/error.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
-// The few file-system calls the configuration needs, one implementation per
-// platform. Paths are UTF-8.
+// The file-system calls the program needs, one implementation per platform.
+// Paths are UTF-8.
 
 enum class PathKind { kMissing, kFile, kDirectory };
 
@@ -24,6 +24,10 @@ std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& 
 // Changes the process's current directory; on failure "chdir <path>: <text>".
 diagnostics::Status changeDirectory(const std::string& path);
 
+// The process's current directory in full, however long. Failure: the
+// system's error, unwrapped.
+std::expected<std::string, diagnostics::Error> currentDirectory();
+
 // `path` resolved against the current directory: absolute, without repeated
 // separators and without "." and ".." levels. Unchanged when the current
 // directory cannot be read.
@@ -32,4 +36,4 @@ std::string absolutePath(const std::string& path);
 // `directory` and `name` joined by the platform's separator.
 std::string joinPath(std::string_view directory, std::string_view name);
 
-}  // namespace trellium::config
+}  // namespace trellium::os

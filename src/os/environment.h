@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace trellium::config {
+namespace trellium::os {
 
 // Reads one environment variable by name: none when it is not set. Tests hand
 // the configuration a lookup of their own instead of the process's.
@@ -13,4 +13,4 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // The process's environment variable `name`, in UTF-8; none when not set.
 std::optional<std::string> environmentVariable(const std::string& name);
 
-}  // namespace trellium::config
+}  // namespace trellium::os

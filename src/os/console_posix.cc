@@ -1,10 +1,10 @@
 #include <unistd.h>
 
-#include "config/console_colour.h"
+#include "os/console.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 // Terminals here interpret colour sequences themselves.
 bool standardOutputTakesColour() { return ::isatty(STDOUT_FILENO) == 1; }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

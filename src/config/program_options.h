@@ -17,7 +17,4 @@ FlagSet defineOptions(std::string programName);
 // standard error only.
 void parseOrExit(FlagSet& flags, const std::vector<std::string>& arguments);
 
-// The process's command line as typed, the program name first, in UTF-8.
-std::vector<std::string> processArguments();
-
 }  // namespace trellium::config

@@ -1,8 +1,8 @@
 #include <cstdlib>
 
-#include "config/environment.h"
+#include "os/environment.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 std::optional<std::string> environmentVariable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -10,4 +10,4 @@ std::optional<std::string> environmentVariable(const std::string& name) {
   return std::string(value);
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os

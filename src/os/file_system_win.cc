@@ -1,11 +1,12 @@
 #include <windows.h>
 
-#include "config/file_system.h"
+#include "os/file_system.h"
 #include "diagnostics/system_error.h"
+#include "winapi/growing_buffer.h"
 #include "winapi/unique_handle.h"
 #include "winapi/utf16.h"
 
-namespace trellium::config {
+namespace trellium::os {
 
 namespace {
 
@@ -54,18 +55,26 @@ diagnostics::Status changeDirectory(const std::string& path) {
   return {};
 }
 
+std::expected<std::string, diagnostics::Error> currentDirectory() {
+  auto directory = winapi::fillGrowingBuffer<std::wstring>(MAX_PATH, [](wchar_t* data, std::size_t capacity)
+                                                                         -> std::expected<std::size_t, DWORD> {
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(capacity), data);
+    if (length == 0) return std::unexpected(GetLastError());
+    return length;
+  });
+  if (!directory) return std::unexpected(diagnostics::systemError(directory.error()));
+  return winapi::toUtf8(*directory);
+}
+
 std::string absolutePath(const std::string& path) {
   std::wstring wide = winapi::toUtf16(path);
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      return winapi::toUtf8(full);
-    }
-    full.resize(length);  // too small: the length asked for includes the terminator
-  }
+  auto full = winapi::fillGrowingBuffer<std::wstring>(MAX_PATH, [&](wchar_t* data, std::size_t capacity)
+                                                                    -> std::expected<std::size_t, DWORD> {
+    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(capacity), data, nullptr);
+    if (length == 0) return std::unexpected(GetLastError());
+    return length;
+  });
+  return full ? winapi::toUtf8(*full) : path;
 }
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -75,4 +84,4 @@ std::string joinPath(std::string_view directory, std::string_view name) {
   return joined;
 }
 
-}  // namespace trellium::config
+}  // namespace trellium::os
