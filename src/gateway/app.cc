@@ -7,9 +7,8 @@
 #include "gateway/engine.h"
 #include "os/file_system.h"
 #include "servicemanager/control.h"
-#include "servicemanager/error_drain.h"
-#include "servicemanager/interactive.h"
-#include "servicemanager/platform.h"
+#include "servicemanager/error_queue.h"
+#include "servicemanager/process_origin.h"
 #include "servicemanager/service_runner.h"
 
 namespace trellium::gateway {

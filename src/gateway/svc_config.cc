@@ -1,7 +1,7 @@
 #include "gateway/svc_config.h"
 
 #include "os/file_system.h"
-#include "servicemanager/platform.h"
+#include "servicemanager/service.h"
 
 namespace trellium::gateway {
 

@@ -3,18 +3,10 @@
 #include "os/file_system.h"
 #include "diagnostics/system_error.h"
 #include "winapi/growing_buffer.h"
-#include "winapi/unique_handle.h"
+#include "winapi/handles.h"
 #include "winapi/utf16.h"
 
 namespace trellium::os {
-
-namespace {
-
-// CreateFileW reports failure as INVALID_HANDLE_VALUE, so only opened handles
-// are put in here.
-using OpenFile = winapi::UniqueHandle<HANDLE, &CloseHandle>;
-
-}  // namespace
 
 PathKind pathKind(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -30,7 +22,7 @@ std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& 
   if (opened == INVALID_HANDLE_VALUE) {
     return std::unexpected(diagnostics::pathError("open", path, GetLastError()));
   }
-  OpenFile file(opened);
+  winapi::UniqueFile file(opened);
   std::string content;
   // One allocation for the whole file; one too big to hold fails here, not
   // after gigabytes have been read.

@@ -1,5 +1,9 @@
 #include "servicemanager/error_queue.h"
 
+#include <thread>
+
+#include "diagnostics/process_log.h"
+
 namespace trellium::servicemanager {
 
 void ErrorQueue::put(diagnostics::Error error) {
@@ -25,6 +29,18 @@ diagnostics::Error ErrorQueue::take() {
 std::size_t ErrorQueue::waitingWriters() const {
   std::lock_guard guard(lock_);
   return waitingWriters_;
+}
+
+void printNextError(ErrorQueue& errors, diagnostics::LineLogger& log) {
+  diagnostics::Error error = errors.take();
+  if (error) log.print(error);
+}
+
+void startErrorDrain(std::shared_ptr<ErrorQueue> errors) {
+  // Detached: the drain ends with the process, never before.
+  std::thread([errors = std::move(errors)] {
+    for (;;) printNextError(*errors, diagnostics::processLog());
+  }).detach();
 }
 
 }  // namespace trellium::servicemanager

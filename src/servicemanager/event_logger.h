@@ -9,7 +9,7 @@
 
 #include "servicemanager/error_queue.h"
 #include "servicemanager/logger.h"
-#include "winapi/unique_handle.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
 
@@ -37,15 +37,13 @@ inline constexpr DWORD kErrorEventId = 3;
 // returns it too.
 class EventLogger final : public Logger {
  public:
-  using SourceHandle = winapi::UniqueHandle<HANDLE, DeregisterEventSource>;
-
-  EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
+  EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
 
  protected:
   diagnostics::Status write(Severity severity, std::string_view message) override;
 
  private:
-  SourceHandle source_;
+  winapi::UniqueEventSource source_;
   std::shared_ptr<ErrorQueue> errors_;
   EventLogCalls calls_;
 };

@@ -33,7 +33,7 @@ std::wstring eventText(std::string_view message) {
 
 EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW, ReportEventW}; }
 
-EventLogger::EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
+EventLogger::EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
     : source_(std::move(source)), errors_(std::move(errors)), calls_(std::move(calls)) {}
 
 diagnostics::Status EventLogger::write(Severity severity, std::string_view message) {
@@ -48,7 +48,7 @@ diagnostics::Status EventLogger::write(Severity severity, std::string_view messa
 
 std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
     std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls) {
-  EventLogger::SourceHandle handle(calls.registerSource(nullptr, winapi::toUtf16(source).c_str()));
+  winapi::UniqueEventSource handle(calls.registerSource(nullptr, winapi::toUtf16(source).c_str()));
   if (!handle) return std::unexpected(diagnostics::systemError(diagnostics::lastSystemErrorCode()));
   return std::make_shared<EventLogger>(std::move(handle), std::move(errors), std::move(calls));
 }

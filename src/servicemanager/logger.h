@@ -1,9 +1,12 @@
 #pragma once
 
+#include <expected>
+#include <memory>
 #include <string_view>
 
 #include "diagnostics/error.h"
 #include "diagnostics/format.h"
+#include "servicemanager/error_queue.h"
 
 namespace trellium::servicemanager {
 
@@ -47,5 +50,12 @@ class Logger {
   // Writes one entry holding the message.
   virtual diagnostics::Status write(Severity severity, std::string_view message) = 0;
 };
+
+// The logger for this process: the console logger when a user runs the
+// program (the queue is not used), else an event logger under the service's
+// name that passes failed writes to `errors`. Failure: the system's error when
+// the event source cannot be registered.
+std::expected<std::shared_ptr<Logger>, diagnostics::Error> openServiceLogger(
+    bool interactive, std::string_view serviceName, std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

@@ -5,7 +5,7 @@
 #include <expected>
 
 #include "diagnostics/error.h"
-#include "winapi/service_handles.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
 

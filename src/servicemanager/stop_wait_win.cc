@@ -5,7 +5,7 @@
 #include "diagnostics/format.h"
 #include "diagnostics/system_error.h"
 #include "servicemanager/stop_timeout.h"
-#include "winapi/service_handles.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
 

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "recording_stream.h"
-#include "servicemanager/error_drain.h"
 
 namespace trellium::servicemanager {
 namespace {

@@ -9,7 +9,6 @@
 
 #include "diagnostics/system_error.h"
 #include "recording_stream.h"
-#include "servicemanager/error_drain.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "winapi/service_handles.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager::testing {
 

@@ -8,6 +8,9 @@
 
 namespace trellium::winapi {
 
+// Every owner of a Windows handle that the program keeps, each one line on
+// the generic owner.
+
 // What kind of handle an owner below holds.
 enum class HandleKind { ServiceManager, Service, RegistryKey, WaitableTimer, Process };
 
@@ -76,5 +79,10 @@ using UniqueRegistryKey = UniqueHandle<HKEY, &detail::closeRegistryKey>;
 using UniqueWaitableTimer = UniqueHandle<HANDLE, &detail::closeWaitableTimer>;
 // Another process (OpenProcess).
 using UniqueProcess = UniqueHandle<HANDLE, &detail::closeProcess>;
+// An open file (CreateFileW). Its failure value, INVALID_HANDLE_VALUE, is
+// never put in one.
+using UniqueFile = UniqueHandle<HANDLE, &CloseHandle>;
+// A registered event source (RegisterEventSourceW).
+using UniqueEventSource = UniqueHandle<HANDLE, &DeregisterEventSource>;
 
 }  // namespace trellium::winapi

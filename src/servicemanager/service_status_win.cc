@@ -1,4 +1,4 @@
-#include "servicemanager/service_status_record.h"
+#include "servicemanager/service_status.h"
 
 namespace trellium::servicemanager {
 

@@ -1,6 +1,11 @@
-#include "servicemanager/service_loop.h"
+#include "servicemanager/service_runner.h"
 
 namespace trellium::servicemanager {
+
+bool shouldRequestOwnStop(const RunProgress& run, std::uint32_t serviceProcessId, std::uint32_t ownProcessId) {
+  if (run.stopTaken || run.stoppedReported) return false;
+  return serviceProcessId == ownProcessId;
+}
 
 namespace {
 
@@ -9,11 +14,11 @@ constexpr std::uint32_t kExceptionInService = 1064;
 
 }  // namespace
 
-bool ServiceLoop::ready() const {
+bool RunnerLoop::ready() const {
   return statusToReport_ || (held_ && lifecycleWaiting_ && !handed_) || (offered_ && !held_) || result_;
 }
 
-void ServiceLoop::run() {
+void RunnerLoop::run() {
   std::unique_lock guard(lock_);
   for (;;) {
     changed_.wait(guard, [this] { return ready(); });
@@ -50,7 +55,7 @@ void ServiceLoop::run() {
   reporter_(stopped);
 }
 
-void ServiceLoop::offerControl(const ControlRequest& request) {
+void RunnerLoop::offerControl(const ControlRequest& request) {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return !offered_ || ended_; });
   if (ended_) return;
@@ -59,7 +64,7 @@ void ServiceLoop::offerControl(const ControlRequest& request) {
   changed_.wait(guard, [this] { return !offered_ || ended_; });
 }
 
-void ServiceLoop::reportStatus(ServiceState state) {
+void RunnerLoop::reportStatus(ServiceState state) {
   std::unique_lock guard(lock_);
   if (ended_) return;
   statusToReport_ = state;
@@ -67,7 +72,7 @@ void ServiceLoop::reportStatus(ServiceState state) {
   changed_.wait(guard, [this] { return !statusToReport_ || ended_; });
 }
 
-std::optional<ServiceLoop::HandedControl> ServiceLoop::takeControl() {
+std::optional<RunnerLoop::HandedControl> RunnerLoop::takeControl() {
   std::unique_lock guard(lock_);
   if (ended_) return std::nullopt;
   lifecycleWaiting_ = true;
@@ -79,20 +84,51 @@ std::optional<ServiceLoop::HandedControl> ServiceLoop::takeControl() {
   return taken;
 }
 
-void ServiceLoop::finish(ExitCode exitCode) {
+void RunnerLoop::finish(ExitCode exitCode) {
   std::lock_guard guard(lock_);
   result_ = exitCode;
   changed_.notify_all();
 }
 
-void ServiceLoop::waitUntilRunningOrEnded() {
+void RunnerLoop::waitUntilRunningOrEnded() {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return runningReported_ || ended_; });
 }
 
-RunProgress ServiceLoop::progress() {
+RunProgress RunnerLoop::progress() {
   std::lock_guard guard(lock_);
   return RunProgress{stopTaken_, ended_};
+}
+
+void runLifecycle(RunnerLoop& loop, ServiceHandler& handler, Service& service,
+                  const std::function<void(diagnostics::Error)>& storeError) {
+  loop.reportStatus(ServiceState::kStartPending);
+  if (diagnostics::Status started = handler.Start(service); !started) {
+    storeError(started.error());
+    loop.finish(ExitCode{1, true});
+    return;
+  }
+  loop.reportStatus(ServiceState::kRunning);
+
+  for (;;) {
+    std::optional<RunnerLoop::HandedControl> handed = loop.takeControl();
+    if (!handed) return;  // the loop has ended: a report was refused
+    switch (handed->request.code) {
+      case control::kInterrogate:
+        loop.reportStatus(handed->current.state);
+        continue;
+      case control::kStop:
+      case control::kShutdown: {
+        loop.reportStatus(ServiceState::kStopPending);
+        diagnostics::Status stopped = handler.Stop(service);
+        if (!stopped) storeError(stopped.error());
+        loop.finish(ExitCode{stopped ? 0u : 2u, true});
+        return;
+      }
+      default:
+        continue;  // not accepted, so ignored
+    }
+  }
 }
 
 }  // namespace trellium::servicemanager

@@ -1,4 +1,4 @@
-#include "servicemanager/service_logger.h"
+#include "servicemanager/logger.h"
 
 #include "servicemanager/event_logger.h"
 #include "servicemanager/stderr_logger.h"

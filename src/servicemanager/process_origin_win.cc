@@ -1,3 +1,5 @@
+#include "servicemanager/process_origin.h"
+
 #include <windows.h>
 // winternl.h needs windows.h first.
 #include <winternl.h>
@@ -8,8 +10,6 @@
 
 #include "diagnostics/output_stream.h"
 #include "diagnostics/system_error.h"
-#include "servicemanager/interactive.h"
-#include "servicemanager/process_origin.h"
 #include "winapi/growing_buffer.h"
 #include "winapi/utf16.h"
 

@@ -1,4 +1,4 @@
-#include "servicemanager/service_logger.h"
+#include "servicemanager/logger.h"
 
 #include <gtest/gtest.h>
 

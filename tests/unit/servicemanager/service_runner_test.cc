@@ -1,11 +1,10 @@
-#include "servicemanager/service_lifecycle.h"
+#include "servicemanager/service_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 
-#include "servicemanager/service.h"
 
 namespace trellium::servicemanager {
 namespace {
@@ -38,7 +37,7 @@ struct CountingHandler final : ServiceHandler {
   diagnostics::Status stopResult;
   std::atomic<int> starts = 0;
   std::atomic<int> stops = 0;
-  ServiceLoop* loop = nullptr;
+  RunnerLoop* loop = nullptr;
   RunProgress progressInStop;
   diagnostics::Status Start(Service&) override {
     ++starts;
@@ -53,7 +52,7 @@ struct CountingHandler final : ServiceHandler {
 
 // One service run: the loop on this thread, the lifecycle on its own, the
 // controls offered from a third as the dispatcher would.
-struct ServiceRun {
+struct RunnerHarness {
   RecordingReporter reporter;
   CountingHandler handler;
   Service service{SVCConfig{"trellium-test", "", "", "", {}, {}}};
@@ -62,9 +61,9 @@ struct ServiceRun {
   RunProgress progressAtEnd;
 
   void operator()(std::vector<std::uint32_t> controls) {
-    ServiceLoop loop([this](const StatusReport& r) { return reporter(r); });
+    RunnerLoop loop([this](const StatusReport& r) { return reporter(r); });
     handler.loop = &loop;
-    std::thread lifecycle([&] { runServiceLifecycle(loop, handler, service, [&](diagnostics::Error e) { stored = e; }); });
+    std::thread lifecycle([&] { runLifecycle(loop, handler, service, [&](diagnostics::Error e) { stored = e; }); });
     std::thread dispatcher([&] {
       loop.waitUntilRunningOrEnded();
       progressWhenRunning = loop.progress();
@@ -80,7 +79,7 @@ struct ServiceRun {
 StatusReport report(State state, std::uint32_t code = 0) { return StatusReport{state, ExitCode{code, true}}; }
 
 TEST(ServiceLifecycle, StartInterrogateIgnoreAndStop) {
-  ServiceRun run;
+  RunnerHarness run;
   run({control::kInterrogate, 200, 2 /* pause: not accepted */, control::kStop});
   EXPECT_EQ(run.reporter.snapshot(),
             (std::vector<StatusReport>{report(State::kStartPending), report(State::kRunning), report(State::kRunning),
@@ -91,7 +90,7 @@ TEST(ServiceLifecycle, StartInterrogateIgnoreAndStop) {
 }
 
 TEST(ServiceLifecycle, ShutdownStopsLikeStop) {
-  ServiceRun run;
+  RunnerHarness run;
   run({control::kShutdown});
   EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped));
   EXPECT_EQ(run.reporter.snapshot()[2], report(State::kStopPending));
@@ -102,7 +101,7 @@ TEST(ServiceLifecycle, ShutdownStopsLikeStop) {
 TEST(ServiceLifecycle, ProgressShowsTheTakenStopAndTheEnd) {
   for (std::uint32_t code : {control::kStop, control::kShutdown}) {
     SCOPED_TRACE(code);
-    ServiceRun run;
+    RunnerHarness run;
     run({control::kInterrogate, 200, code});
     EXPECT_EQ(run.progressWhenRunning, (RunProgress{false, false}));
     EXPECT_EQ(run.handler.progressInStop, (RunProgress{true, false}));
@@ -110,7 +109,7 @@ TEST(ServiceLifecycle, ProgressShowsTheTakenStopAndTheEnd) {
   }
   {
     SCOPED_TRACE("a refused report ends the run with no stop taken");
-    ServiceRun run;
+    RunnerHarness run;
     run.reporter.refuseAt = 1;
     run({});
     EXPECT_EQ(run.progressAtEnd, (RunProgress{false, true}));
@@ -120,7 +119,7 @@ TEST(ServiceLifecycle, ProgressShowsTheTakenStopAndTheEnd) {
 TEST(ServiceLifecycle, FailuresEndWithServiceSpecificCodes) {
   {
     SCOPED_TRACE("start fails");
-    ServiceRun run;
+    RunnerHarness run;
     run.handler.startResult = std::unexpected(diagnostics::Error::foreign("no start"));
     run({});
     EXPECT_EQ(run.reporter.snapshot(),
@@ -130,7 +129,7 @@ TEST(ServiceLifecycle, FailuresEndWithServiceSpecificCodes) {
   }
   {
     SCOPED_TRACE("stop fails");
-    ServiceRun run;
+    RunnerHarness run;
     run.handler.stopResult = std::unexpected(diagnostics::Error::foreign("no stop"));
     run({control::kStop});
     EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped, 2));
@@ -146,13 +145,36 @@ TEST(ServiceLifecycle, RefusedReportEndsTheLoopWithItsCode) {
   };
   for (const Case& c : {Case{"with code", 6, 6}, Case{"without code", 0, 1064}}) {
     SCOPED_TRACE(c.name);
-    ServiceRun run;
+    RunnerHarness run;
     run.reporter.refuseAt = 1;  // SERVICE_RUNNING
     run.reporter.refusalCode = c.refusal;
     run({});
     EXPECT_EQ(run.reporter.snapshot(), (std::vector<StatusReport>{report(State::kStartPending),
                                                                   report(State::kRunning),
                                                                   report(State::kStopped, c.exitCode)}));
+  }
+}
+
+TEST(ShouldRequestOwnStop, OnlyForARunStillGoingInThisProcess) {
+  constexpr std::uint32_t self = 4242;
+  struct Case {
+    std::string name;
+    RunProgress run;
+    std::uint32_t serviceProcess;
+    bool send;
+  };
+  const std::vector<Case> cases = {
+      {"running here", {false, false}, self, true},
+      {"running in another process", {false, false}, 77, false},
+      {"running in no process", {false, false}, 0, false},
+      {"stop taken", {true, false}, self, false},
+      {"stopped reported", {false, true}, self, false},
+      {"stop taken and stopped reported", {true, true}, self, false},
+      {"stopped here, another process now", {true, true}, 77, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shouldRequestOwnStop(c.run, c.serviceProcess, self), c.send);
   }
 }
 
