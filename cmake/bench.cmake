@@ -24,7 +24,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(YAML_CPP REQUIRED IMPORTED_TARGET yaml-cpp)
-  add_compile_options(-Wall -Wextra)
+  add_compile_options(-Wall -Wextra -Werror=unused-result)
 
   trellium_module_sources(bench_core_sources "_win" diagnostics os config)
   add_library(bench_portable_core STATIC ${bench_core_sources})

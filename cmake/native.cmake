@@ -14,7 +14,7 @@ if(TRELLIUM_FUZZ)
 else()
   set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
-add_compile_options(-g -O1 -fno-omit-frame-pointer -Wall -Wextra ${sanitizers})
+add_compile_options(-g -O1 -fno-omit-frame-pointer -Wall -Wextra -Werror=unused-result ${sanitizers})
 add_link_options(${sanitizers})
 
 trellium_module_sources(portable_sources "_win" diagnostics os config)

@@ -20,6 +20,9 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 link_libraries(-Wl,-Bstatic pthread)
 
 include(cmake/third_party_windows.cmake)
+# The project's own code from here on: a result dropped without saying so
+# does not compile.
+add_compile_options(-Werror=unused-result)
 include(cmake/engine.cmake)
 
 trellium_module_sources(core_sources "_posix" winapi diagnostics os config servicemanager gateway injector)

@@ -9,8 +9,8 @@
 
 namespace trellium::config {
 
-std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::string>& commandLine,
-                                                    const os::EnvironmentLookup& environment) {
+diagnostics::Result<Config> GetConfig(const std::vector<std::string>& commandLine,
+                                      const os::EnvironmentLookup& environment) {
   ConfigReader& reader = configReader();
   reader.turnOnAutomaticEnvironment(environment);
   reader.setEnvironmentPrefix("GATEWAY");
@@ -41,7 +41,7 @@ std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::strin
   return config;
 }
 
-std::expected<Config, diagnostics::Error> loadConfig() {
+diagnostics::Result<Config> loadConfig() {
   ConfigReader& reader = configReader();
   reader.addSearchDirectory(os::absolutePath("."));
   if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));

@@ -19,7 +19,7 @@ SVCConfig makeSVCConfig(std::string directory, std::string_view platform) {
   return config;
 }
 
-std::expected<SVCConfig, diagnostics::Error> NewSVCConfig() {
+diagnostics::Result<SVCConfig> NewSVCConfig() {
   auto directory = os::currentDirectory();
   if (!directory) return std::unexpected(diagnostics::addStack(directory.error()));
   return makeSVCConfig(std::move(*directory), servicemanager::platformName());

@@ -19,6 +19,6 @@ SVCConfig makeSVCConfig(std::string directory, std::string_view platform);
 // The definition for the process's current directory and detected platform.
 // Fails with the system's error, with this call's stack, when the current
 // directory cannot be read.
-std::expected<SVCConfig, diagnostics::Error> NewSVCConfig();
+diagnostics::Result<SVCConfig> NewSVCConfig();
 
 }  // namespace trellium::gateway

@@ -19,14 +19,14 @@ PathKind pathKind(const std::string& path);
 
 // The whole content of a file. Failures as the system reports them:
 // "open <path>: <text>" or "read <path>: <text>".
-std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& path);
+diagnostics::Result<std::string> readWholeFile(const std::string& path);
 
 // Changes the process's current directory; on failure "chdir <path>: <text>".
 diagnostics::Status changeDirectory(const std::string& path);
 
 // The process's current directory in full, however long. Failure: the
 // system's error, unwrapped.
-std::expected<std::string, diagnostics::Error> currentDirectory();
+diagnostics::Result<std::string> currentDirectory();
 
 // `path` resolved against the current directory: absolute, without repeated
 // separators and without "." and ".." levels. Unchanged when the current

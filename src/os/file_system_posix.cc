@@ -56,7 +56,7 @@ PathKind pathKind(const std::string& path) {
   return S_ISDIR(status.st_mode) ? PathKind::kDirectory : PathKind::kFile;
 }
 
-std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& path) {
+diagnostics::Result<std::string> readWholeFile(const std::string& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(diagnostics::pathError("open", path, errno));
   std::string content;
@@ -81,7 +81,7 @@ diagnostics::Status changeDirectory(const std::string& path) {
   return {};
 }
 
-std::expected<std::string, diagnostics::Error> currentDirectory() {
+diagnostics::Result<std::string> currentDirectory() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return std::unexpected(diagnostics::systemError(errno));

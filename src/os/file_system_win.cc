@@ -16,7 +16,7 @@ PathKind pathKind(const std::string& path) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory : PathKind::kFile;
 }
 
-std::expected<std::string, diagnostics::Error> readWholeFile(const std::string& path) {
+diagnostics::Result<std::string> readWholeFile(const std::string& path) {
   HANDLE opened = CreateFileW(winapi::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
@@ -47,7 +47,7 @@ diagnostics::Status changeDirectory(const std::string& path) {
   return {};
 }
 
-std::expected<std::string, diagnostics::Error> currentDirectory() {
+diagnostics::Result<std::string> currentDirectory() {
   auto directory = winapi::fillGrowingBuffer<std::wstring>(MAX_PATH, [](wchar_t* data, std::size_t capacity)
                                                                          -> std::expected<std::size_t, DWORD> {
     DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(capacity), data);

@@ -40,7 +40,7 @@ class EventLogger final : public Logger {
   EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
 
  protected:
-  diagnostics::Status write(Severity severity, std::string_view message) override;
+  WriteResult write(Severity severity, std::string_view message) override;
 
  private:
   winapi::UniqueEventSource source_;
@@ -50,7 +50,7 @@ class EventLogger final : public Logger {
 
 // Registers the event source `source` on the local computer. Failure: the
 // system's error, unwrapped.
-std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
+diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
     std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls = systemEventLogCalls());
 
 }  // namespace trellium::servicemanager

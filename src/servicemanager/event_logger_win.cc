@@ -36,7 +36,7 @@ EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW,
 EventLogger::EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
     : source_(std::move(source)), errors_(std::move(errors)), calls_(std::move(calls)) {}
 
-diagnostics::Status EventLogger::write(Severity severity, std::string_view message) {
+WriteResult EventLogger::write(Severity severity, std::string_view message) {
   EventKind kind = eventKind(severity);
   std::wstring text = eventText(message);
   LPCWSTR strings[] = {text.c_str()};
@@ -46,7 +46,7 @@ diagnostics::Status EventLogger::write(Severity severity, std::string_view messa
   return std::unexpected(error);
 }
 
-std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
+diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
     std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls) {
   winapi::UniqueEventSource handle(calls.registerSource(nullptr, winapi::toUtf16(source).c_str()));
   if (!handle) return std::unexpected(diagnostics::systemError(diagnostics::lastSystemErrorCode()));

@@ -5,7 +5,7 @@
 
 namespace trellium::servicemanager {
 
-std::expected<std::shared_ptr<Logger>, diagnostics::Error> openServiceLogger(
+diagnostics::Result<std::shared_ptr<Logger>> openServiceLogger(
     bool interactive, std::string_view serviceName, std::shared_ptr<ErrorQueue> errors) {
   if (interactive) return stderrLogger();
   return openEventLogger(serviceName, std::move(errors));

@@ -12,8 +12,8 @@ std::string_view platformName() { return kWindowsServicePlatform; }
 Service::Service(SVCConfig config, ServiceHandler* handler)
     : config_(std::move(config)), handler_(handler) {}
 
-std::expected<std::unique_ptr<Service>, diagnostics::Error> Service::create(SVCConfig config,
-                                                                           ServiceHandler& handler) {
+diagnostics::Result<std::unique_ptr<Service>> Service::create(SVCConfig config,
+                                                              ServiceHandler& handler) {
   if (config.Name.empty()) return std::unexpected(diagnostics::Error::foreign("service name is empty"));
   if (platformName().empty()) return std::unexpected(diagnostics::Error::foreign("no service manager detected"));
   return std::make_unique<Service>(std::move(config), &handler);
@@ -26,7 +26,7 @@ diagnostics::Status Service::Run() {
   return runService(*this, *handler_);
 }
 
-std::expected<std::shared_ptr<Logger>, diagnostics::Error> Service::openLogger(
+diagnostics::Result<std::shared_ptr<Logger>> Service::openLogger(
     std::shared_ptr<ErrorQueue> errors) const {
   return openServiceLogger(isInteractive(), config_.Name, std::move(errors));
 }

@@ -49,8 +49,8 @@ class Service {
 
   // The handle that runs `handler` under the service control manager. Fails
   // when the definition has no name or no service platform was detected.
-  static std::expected<std::unique_ptr<Service>, diagnostics::Error> create(SVCConfig config,
-                                                                           ServiceHandler& handler);
+  static diagnostics::Result<std::unique_ptr<Service>> create(SVCConfig config,
+                                                              ServiceHandler& handler);
 
   const SVCConfig& config() const { return config_; }
 
@@ -89,7 +89,7 @@ class Service {
   // the program (the queue is not used), else an event logger under the
   // service's name that passes failed writes to `errors`. Failure: the
   // system's error when the event source cannot be registered.
-  std::expected<std::shared_ptr<Logger>, diagnostics::Error> openLogger(std::shared_ptr<ErrorQueue> errors) const;
+  diagnostics::Result<std::shared_ptr<Logger>> openLogger(std::shared_ptr<ErrorQueue> errors) const;
 
  private:
   SVCConfig config_;

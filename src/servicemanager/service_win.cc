@@ -28,7 +28,7 @@ constexpr DWORD kControlServiceAccess =
 
 // Connects to the local machine's active service database. Fails with the
 // system's error.
-std::expected<winapi::UniqueServiceManager, Error> connectServiceManager(DWORD access) {
+diagnostics::Result<winapi::UniqueServiceManager> connectServiceManager(DWORD access) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, access);
   if (manager == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
   return winapi::UniqueServiceManager(winapi::noteOpened(winapi::HandleKind::ServiceManager, manager, access));
@@ -36,8 +36,8 @@ std::expected<winapi::UniqueServiceManager, Error> connectServiceManager(DWORD a
 
 // Opens the service `name`. Fails with the system's error, for instance when
 // no such service exists.
-std::expected<winapi::UniqueService, Error> openService(const winapi::UniqueServiceManager& manager,
-                                                        std::string_view name, DWORD access) {
+diagnostics::Result<winapi::UniqueService> openService(const winapi::UniqueServiceManager& manager,
+                                                       std::string_view name, DWORD access) {
   SC_HANDLE service = OpenServiceW(manager.get(), winapi::toUtf16(name).c_str(), access);
   if (service == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
   return winapi::UniqueService(winapi::noteOpened(winapi::HandleKind::Service, service, access));
@@ -52,7 +52,7 @@ struct ControlledService {
 
 // Connects and opens `name` with the rights of start, stop and restart. Fails
 // with the system's error of the step that failed.
-std::expected<ControlledService, Error> openForControl(std::string_view name) {
+diagnostics::Result<ControlledService> openForControl(std::string_view name) {
   auto manager = connectServiceManager(kControlManagerAccess);
   if (!manager) return std::unexpected(manager.error());
   auto service = openService(*manager, name, kControlServiceAccess);
@@ -62,7 +62,7 @@ std::expected<ControlledService, Error> openForControl(std::string_view name) {
 
 // The id of the process that `service` (opened with SERVICE_QUERY_STATUS)
 // runs in, 0 when it runs in none. Fails with the system's error.
-std::expected<DWORD, Error> serviceProcessId(SC_HANDLE service) {
+diagnostics::Result<DWORD> serviceProcessId(SC_HANDLE service) {
   SERVICE_STATUS_PROCESS status{};
   DWORD needed = 0;
   if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof(status),
@@ -75,7 +75,7 @@ std::expected<DWORD, Error> serviceProcessId(SC_HANDLE service) {
 // A handle to wait for the end of the process that `service` runs in now;
 // empty when it runs in none or that process has already ended. Fails with
 // the system's error of the query, or when the process may not be opened.
-std::expected<winapi::UniqueProcess, Error> openServiceProcess(SC_HANDLE service) {
+diagnostics::Result<winapi::UniqueProcess> openServiceProcess(SC_HANDLE service) {
   auto processId = serviceProcessId(service);
   if (!processId) return std::unexpected(processId.error());
   if (*processId == 0) return winapi::UniqueProcess();
@@ -91,7 +91,7 @@ std::expected<winapi::UniqueProcess, Error> openServiceProcess(SC_HANDLE service
 
 // The full path of this process's program file, however long. Fails with the
 // system's error.
-std::expected<std::wstring, Error> ownProgramPath() {
+diagnostics::Result<std::wstring> ownProgramPath() {
   auto path = winapi::programPath();
   if (!path) return std::unexpected(diagnostics::systemError(path.error()));
   return *std::move(path);

@@ -14,7 +14,7 @@ namespace trellium::winapi {
 // the system's error code. The data may grow between two calls, so it asks
 // again until the result fits. Returns the buffer cut to the units written.
 template <typename Buffer, typename Call>
-std::expected<Buffer, DWORD> fillGrowingBuffer(std::size_t firstCapacity, Call&& call) {
+[[nodiscard]] std::expected<Buffer, DWORD> fillGrowingBuffer(std::size_t firstCapacity, Call&& call) {
   Buffer buffer(firstCapacity, typename Buffer::value_type{});
   for (;;) {
     std::expected<std::size_t, DWORD> reported = call(buffer.data(), buffer.size());

@@ -21,8 +21,8 @@ using testing::ScratchDir;
 // as a new process would.
 class GetConfigTest : public ::testing::Test {
  protected:
-  std::expected<Config, diagnostics::Error> getConfig(const std::vector<std::string>& options,
-                                                      os::EnvironmentLookup environment = fakeEnvironment({})) {
+  diagnostics::Result<Config> getConfig(const std::vector<std::string>& options,
+                                        os::EnvironmentLookup environment = fakeEnvironment({})) {
     configReader() = ConfigReader();
     std::vector<std::string> commandLine{"trellium.exe"};
     commandLine.insert(commandLine.end(), options.begin(), options.end());
