@@ -6,6 +6,7 @@
 
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
+#include "diagnostics/ascii_case.h"
 #include "diagnostics/system_error.h"
 #include "os/file_system.h"
 
@@ -72,7 +73,7 @@ diagnostics::Error parseError(std::string_view path, const formats::ReadError& e
 std::array<char, 256> ConfigReader::environmentNameCharacters(const std::vector<std::pair<char, char>>& rewrites) {
   std::array<char, 256> characters{};
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    char c = upperCaseAscii(std::string(1, static_cast<char>(i))).front();
+    char c = diagnostics::upperCaseAscii(std::string(1, static_cast<char>(i))).front();
     for (auto [from, to] : rewrites) {
       if (c == from) {
         c = to;
@@ -143,7 +144,7 @@ std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
 }
 
 std::optional<Value> ConfigReader::get(std::string_view key) const {
-  std::string lowered = lowerCaseAscii(key);
+  std::string lowered = diagnostics::lowerCaseAscii(key);
   if (automaticEnvironment_) {
     if (auto text = environmentValue(lowered)) return Value(std::move(*text));
     for (std::size_t dot = lowered.find('.'); dot != std::string::npos; dot = lowered.find('.', dot + 1)) {

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "config/formats/key_levels.h"
+#include "diagnostics/ascii_case.h"
+
 namespace trellium::config {
 
 namespace {
@@ -14,13 +17,13 @@ Value lowerCaseValue(Value value) {
   return value;
 }
 
-// `prefix` is the path so far with its "." already appended; empty at the top.
-void collectLeaves(const Map& map, const std::string& prefix, std::vector<Leaf>& leaves, bool& dottedKeys) {
+// `parent` is the path of `map`; null at the top.
+void collectLeaves(const Map& map, const std::string* parent, std::vector<Leaf>& leaves, bool& dottedKeys) {
   for (const auto& [key, value] : map) {
     if (key.find('.') != std::string::npos) dottedKeys = true;
-    std::string path = prefix + key;
+    std::string path = parent ? formats::joinKey(*parent, key) : key;
     if (value.is<Map>()) {
-      collectLeaves(value.as<Map>(), path + ".", leaves, dottedKeys);
+      collectLeaves(value.as<Map>(), &path, leaves, dottedKeys);
     } else {
       leaves.push_back({std::move(path), &value});
     }
@@ -52,25 +55,11 @@ const Value* findFrom(const Map& map, std::string_view key, std::span<const std:
 
 }  // namespace
 
-std::string lowerCaseAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string upperCaseAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 Map lowerCaseKeys(Map map) {
   Map lowered;
-  for (auto& [key, value] : map) lowered.insert_or_assign(lowerCaseAscii(key), lowerCaseValue(std::move(value)));
+  for (auto& [key, value] : map) {
+    lowered.insert_or_assign(diagnostics::lowerCaseAscii(key), lowerCaseValue(std::move(value)));
+  }
   return lowered;
 }
 
@@ -84,18 +73,13 @@ std::vector<std::string> listKeys(const Map& top) {
 std::vector<Leaf> listLeaves(const Map& top, bool& dottedKeys) {
   std::vector<Leaf> leaves;
   dottedKeys = false;
-  collectLeaves(top, "", leaves, dottedKeys);
+  collectLeaves(top, nullptr, leaves, dottedKeys);
   return leaves;
 }
 
 const Value* findAtLevels(const Map& top, std::span<const std::string> levels) {
   if (levels.empty()) return nullptr;
-  std::string key = levels.front();
-  for (const std::string& level : levels.subspan(1)) {
-    key += '.';
-    key += level;
-  }
-  return findAtKey(top, key);
+  return findAtKey(top, formats::joinKeyLevels(levels));
 }
 
 const Value* findAtKey(const Map& top, std::string_view key) {

@@ -8,11 +8,7 @@ namespace trellium::servicemanager {
 
 void ErrorQueue::put(diagnostics::Error error) {
   std::unique_lock guard(lock_);
-  if (errors_.size() == kCapacity) {
-    ++waitingWriters_;
-    notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
-    --waitingWriters_;
-  }
+  notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
   errors_.push_back(std::move(error));
   notEmpty_.notify_one();
 }
@@ -24,11 +20,6 @@ diagnostics::Error ErrorQueue::take() {
   errors_.pop_front();
   notFull_.notify_one();
   return error;
-}
-
-std::size_t ErrorQueue::waitingWriters() const {
-  std::lock_guard guard(lock_);
-  return waitingWriters_;
 }
 
 void printNextError(ErrorQueue& errors, diagnostics::LineLogger& log) {

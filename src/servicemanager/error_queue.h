@@ -24,15 +24,11 @@ class ErrorQueue {
   // Takes the error at the front, waiting while the queue is empty.
   diagnostics::Error take();
 
-  // How many put() calls are waiting for room right now.
-  std::size_t waitingWriters() const;
-
  private:
-  mutable std::mutex lock_;
+  std::mutex lock_;
   std::condition_variable notFull_;
   std::condition_variable notEmpty_;
   std::deque<diagnostics::Error> errors_;
-  std::size_t waitingWriters_ = 0;
 };
 
 // Takes the next error from the queue, waiting while it is empty, and writes

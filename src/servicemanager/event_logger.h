@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -12,18 +11,6 @@
 #include "winapi/handles.h"
 
 namespace trellium::servicemanager {
-
-// The two event-log calls, with the signatures of RegisterEventSourceW and
-// ReportEventW, so that tests can watch them or make them fail.
-struct EventLogCalls {
-  std::function<HANDLE(LPCWSTR server, LPCWSTR source)> registerSource;
-  std::function<BOOL(HANDLE source, WORD type, WORD category, DWORD eventId, PSID user, WORD stringCount,
-                     DWORD dataSize, LPCWSTR* strings, LPVOID data)>
-      report;
-};
-
-// The system's own event-log calls.
-EventLogCalls systemEventLogCalls();
 
 // Event identifiers by severity.
 inline constexpr DWORD kInformationEventId = 1;
@@ -37,7 +24,7 @@ inline constexpr DWORD kErrorEventId = 3;
 // returns it too.
 class EventLogger final : public Logger {
  public:
-  EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
+  EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors);
 
  protected:
   WriteResult write(Severity severity, std::string_view message) override;
@@ -45,12 +32,11 @@ class EventLogger final : public Logger {
  private:
   winapi::UniqueEventSource source_;
   std::shared_ptr<ErrorQueue> errors_;
-  EventLogCalls calls_;
 };
 
 // Registers the event source `source` on the local computer. Failure: the
 // system's error, unwrapped.
 diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
-    std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls = systemEventLogCalls());
+    std::string_view source, std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

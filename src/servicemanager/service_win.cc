@@ -31,7 +31,7 @@ constexpr DWORD kControlServiceAccess =
 diagnostics::Result<winapi::UniqueServiceManager> connectServiceManager(DWORD access) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, access);
   if (manager == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
-  return winapi::UniqueServiceManager(winapi::noteOpened(winapi::HandleKind::ServiceManager, manager, access));
+  return winapi::UniqueServiceManager(manager);
 }
 
 // Opens the service `name`. Fails with the system's error, for instance when
@@ -40,7 +40,7 @@ diagnostics::Result<winapi::UniqueService> openService(const winapi::UniqueServi
                                                        std::string_view name, DWORD access) {
   SC_HANDLE service = OpenServiceW(manager.get(), winapi::toUtf16(name).c_str(), access);
   if (service == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
-  return winapi::UniqueService(winapi::noteOpened(winapi::HandleKind::Service, service, access));
+  return winapi::UniqueService(service);
 }
 
 // A service opened for start and stop. The members close in reverse order:
@@ -86,7 +86,7 @@ diagnostics::Result<winapi::UniqueProcess> openServiceProcess(SC_HANDLE service)
     if (code == ERROR_INVALID_PARAMETER) return winapi::UniqueProcess();
     return std::unexpected(diagnostics::systemError(code));
   }
-  return winapi::UniqueProcess(winapi::noteOpened(winapi::HandleKind::Process, process, SYNCHRONIZE));
+  return winapi::UniqueProcess(process);
 }
 
 // The full path of this process's program file, however long. Fails with the
@@ -179,7 +179,7 @@ diagnostics::Status Service::Install() const {
                                      commandLine.c_str(), nullptr, nullptr, nullWhenEmpty(dependencies), nullptr,
                                      nullptr);
   if (created == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
-  winapi::UniqueService service(winapi::noteOpened(winapi::HandleKind::Service, created, SERVICE_ALL_ACCESS));
+  winapi::UniqueService service(created);
 
   std::wstring descriptionText = winapi::toUtf16(config_.Description);
   SERVICE_DESCRIPTIONW description{descriptionText.data()};

@@ -36,7 +36,7 @@ DWORD millisecondsUntil(steady_clock::time_point deadline) {
 diagnostics::Result<winapi::UniqueWaitableTimer> startPollTimer() {
   HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   if (timer == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
-  winapi::UniqueWaitableTimer owner(winapi::noteOpened(winapi::HandleKind::WaitableTimer, timer, TIMER_ALL_ACCESS));
+  winapi::UniqueWaitableTimer owner(timer);
   // Relative due time, in units of 100 ns.
   LARGE_INTEGER due{};
   due.QuadPart = -std::chrono::duration_cast<std::chrono::nanoseconds>(kStopPollInterval).count() / 100;
