@@ -20,9 +20,12 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 link_libraries(-Wl,-Bstatic pthread)
 
 include(cmake/third_party_windows.cmake)
+# The project's own code from here on: a result dropped without saying so
+# does not compile.
+add_compile_options(-Werror=unused-result)
 include(cmake/engine.cmake)
 
-trellium_module_sources(core_sources "_posix" diagnostics config winapi gateway servicemanager injector)
+trellium_module_sources(core_sources "_posix" winapi diagnostics os config servicemanager gateway injector)
 add_library(trellium_core STATIC ${core_sources})
 target_include_directories(trellium_core PUBLIC "${TRELLIUM_SRC}")
 target_link_libraries(trellium_core PUBLIC third_party_headers yaml-cpp tolvane_import advapi32 shell32 ntdll)

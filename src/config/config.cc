@@ -3,13 +3,14 @@
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
-#include "config/file_system.h"
+#include "config/program_options.h"
 #include "config/structured_logger.h"
+#include "os/file_system.h"
 
 namespace trellium::config {
 
-std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::string>& commandLine,
-                                                    const EnvironmentLookup& environment) {
+diagnostics::Result<Config> GetConfig(const std::vector<std::string>& commandLine,
+                                      const os::EnvironmentLookup& environment) {
   ConfigReader& reader = configReader();
   reader.turnOnAutomaticEnvironment(environment);
   reader.setEnvironmentPrefix("GATEWAY");
@@ -21,7 +22,7 @@ std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::strin
   parseOrExit(flags, arguments);
 
   if (flags.given("workdir")) {
-    if (auto changed = changeDirectory(flags.textValue("workdir")); !changed) {
+    if (auto changed = os::changeDirectory(flags.textValue("workdir")); !changed) {
       return std::unexpected(diagnostics::wrapMessage(changed.error(), "unable to change directory"));
     }
   }
@@ -40,9 +41,9 @@ std::expected<Config, diagnostics::Error> GetConfig(const std::vector<std::strin
   return config;
 }
 
-std::expected<Config, diagnostics::Error> loadConfig() {
+diagnostics::Result<Config> loadConfig() {
   ConfigReader& reader = configReader();
-  reader.addSearchDirectory(absolutePath("."));
+  reader.addSearchDirectory(os::absolutePath("."));
   if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));
   Config config;
   if (auto decoded = decodeConfig(reader.allSettings(), config); !decoded) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "config/command_line.h"
-#include "config/environment.h"
 #include "diagnostics/error.h"
+#include "os/command_line.h"
+#include "os/environment.h"
 
 namespace trellium::config {
 
@@ -30,12 +30,12 @@ struct Config {
 // malformed command line or a request for help ends the process. Failures:
 // "unable to change directory" when -workdir cannot be entered, "unable to
 // load configs" when the file cannot be read, parsed or decoded.
-[[gnu::noinline]] std::expected<Config, diagnostics::Error> GetConfig(
-    const std::vector<std::string>& commandLine = processArguments(),
-    const EnvironmentLookup& environment = environmentSnapshot());
+[[gnu::noinline]] diagnostics::Result<Config> GetConfig(
+    const std::vector<std::string>& commandLine = os::processArguments(),
+    const os::EnvironmentLookup& environment = os::environmentSnapshot());
 
 // Looks for the file in the current directory, reads it and decodes it into a
 // new Config. No file is no error. Called by GetConfig only.
-[[gnu::noinline]] std::expected<Config, diagnostics::Error> loadConfig();
+[[gnu::noinline]] diagnostics::Result<Config> loadConfig();
 
 }  // namespace trellium::config

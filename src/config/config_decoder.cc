@@ -37,7 +37,7 @@ std::string unconvertible(const char* key, const char* fieldType, const Value& v
                               typeName(value), plainForm(value));
 }
 
-std::expected<bool, std::string> toBool(const char* key, const Value& value) {
+[[nodiscard]] std::expected<bool, std::string> toBool(const char* key, const Value& value) {
   if (value.is<bool>()) return value.as<bool>();
   if (value.is<std::int64_t>()) return value.as<std::int64_t>() != 0;
   if (value.is<double>()) return value.as<double>() != 0;
@@ -51,7 +51,7 @@ std::expected<bool, std::string> toBool(const char* key, const Value& value) {
   return std::unexpected(unconvertible(key, "bool", value));
 }
 
-std::expected<std::string, std::string> toText(const char* key, const Value& value) {
+[[nodiscard]] std::expected<std::string, std::string> toText(const char* key, const Value& value) {
   if (value.is<std::string>()) return value.as<std::string>();
   if (value.is<bool>()) return std::string(value.as<bool>() ? "1" : "0");
   if (value.is<std::int64_t>()) return std::to_string(value.as<std::int64_t>());

@@ -4,10 +4,11 @@
 #include <new>
 #include <sstream>
 
-#include "config/file_system.h"
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
+#include "diagnostics/ascii_case.h"
 #include "diagnostics/system_error.h"
+#include "os/file_system.h"
 
 namespace trellium::config {
 
@@ -36,8 +37,8 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   for (const std::string& directory : directories) {
     for (std::string_view extension : ConfigReader::kExtensions) {
       std::string name = std::string(ConfigReader::kFileBaseName) + "." + std::string(extension);
-      std::string candidate = joinPath(directory, name);
-      if (pathKind(candidate) == PathKind::kFile) return FoundFile{std::move(candidate), extension};
+      std::string candidate = os::joinPath(directory, name);
+      if (os::pathKind(candidate) == os::PathKind::kFile) return FoundFile{std::move(candidate), extension};
     }
   }
   return std::nullopt;
@@ -66,7 +67,7 @@ diagnostics::Error parseError(std::string_view path, const formats::ReadError& e
 std::array<char, 256> ConfigReader::environmentNameCharacters(const std::vector<std::pair<char, char>>& rewrites) {
   std::array<char, 256> characters{};
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    char c = upperCaseAscii(std::string(1, static_cast<char>(i))).front();
+    char c = diagnostics::upperCaseAscii(std::string(1, static_cast<char>(i))).front();
     for (auto [from, to] : rewrites) {
       if (c == from) {
         c = to;
@@ -78,7 +79,7 @@ std::array<char, 256> ConfigReader::environmentNameCharacters(const std::vector<
   return characters;
 }
 
-void ConfigReader::turnOnAutomaticEnvironment(EnvironmentLookup lookup) {
+void ConfigReader::turnOnAutomaticEnvironment(os::EnvironmentLookup lookup) {
   automaticEnvironment_ = true;
   environment_ = std::move(lookup);
 }
@@ -99,7 +100,7 @@ diagnostics::Status ConfigReader::readConfigFile() {
   std::optional<FoundFile> found = findConfigFile(searchDirectories_);
   if (!found) return {};
   try {
-    auto content = readWholeFile(found->path);
+    auto content = os::readWholeFile(found->path);
     if (!content) return std::unexpected(content.error());
     std::istringstream in(std::move(*content));
     formats::ReadResult tree = readerFor(found->extension)(in);
@@ -142,7 +143,7 @@ std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
 }
 
 std::optional<Value> ConfigReader::get(std::string_view key) const {
-  std::string lowered = lowerCaseAscii(key);
+  std::string lowered = diagnostics::lowerCaseAscii(key);
   if (automaticEnvironment_) {
     if (auto text = environmentValue(lowered)) return Value(std::move(*text));
     for (std::size_t dot = lowered.find('.'); dot != std::string::npos; dot = lowered.find('.', dot + 1)) {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/environment.h"
 #include "config/value.h"
 #include "diagnostics/error.h"
+#include "os/environment.h"
 
 namespace trellium::config {
 
@@ -25,7 +25,7 @@ class ConfigReader {
                                                      "prop", "hcl",    "tfvars", "dotenv", "env", "ini"};
 
   // Lookups consult the environment first, through `lookup`.
-  void turnOnAutomaticEnvironment(EnvironmentLookup lookup);
+  void turnOnAutomaticEnvironment(os::EnvironmentLookup lookup);
   // The variable for key K is the prefix, "_" and K, upper-cased, with the
   // rewriting applied to every character.
   void setEnvironmentPrefix(std::string prefix);
@@ -78,7 +78,7 @@ class ConfigReader {
   std::optional<Value> fileValue(std::string_view key) const;
 
   bool automaticEnvironment_ = false;
-  EnvironmentLookup environment_;
+  os::EnvironmentLookup environment_;
   std::string environmentPrefix_;
   // What each byte of a key becomes in a variable's name: upper-cased, then rewritten.
   static std::array<char, 256> environmentNameCharacters(const std::vector<std::pair<char, char>>& rewrites);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "config/formats/key_levels.h"
+#include "diagnostics/ascii_case.h"
+
 namespace trellium::config {
 
 namespace {
@@ -58,25 +61,11 @@ const Value* findFrom(const Map& map, std::string_view key, std::span<const std:
 
 }  // namespace
 
-std::string lowerCaseAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string upperCaseAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 Map lowerCaseKeys(Map map) {
   Map lowered;
-  for (auto& [key, value] : map) lowered.insert_or_assign(lowerCaseAscii(key), lowerCaseValue(std::move(value)));
+  for (auto& [key, value] : map) {
+    lowered.insert_or_assign(diagnostics::lowerCaseAscii(key), lowerCaseValue(std::move(value)));
+  }
   return lowered;
 }
 
@@ -97,12 +86,7 @@ Leaves listLeaves(const Map& top) {
 
 const Value* findAtLevels(const Map& top, std::span<const std::string> levels) {
   if (levels.empty()) return nullptr;
-  std::string key = levels.front();
-  for (const std::string& level : levels.subspan(1)) {
-    key += '.';
-    key += level;
-  }
-  return findAtKey(top, key);
+  return findAtKey(top, formats::joinKeyLevels(levels));
 }
 
 const Value* findAtKey(const Map& top, std::string_view key) {

@@ -9,11 +9,6 @@
 
 namespace trellium::config {
 
-// ASCII case mapping: keys and environment names are compared without regard
-// to the case of their Latin letters; other characters stay as written.
-std::string lowerCaseAscii(std::string_view text);
-std::string upperCaseAscii(std::string_view text);
-
 // The tree with every map key in lower case, at every level, also in maps
 // inside lists. Where two keys of one map differ only in case, one survives.
 Map lowerCaseKeys(Map map);

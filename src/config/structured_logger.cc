@@ -1,8 +1,8 @@
 #include "config/structured_logger.h"
 
-#include "config/console_colour.h"
 #include "config/rfc3339_time.h"
 #include "diagnostics/quote.h"
+#include "os/console.h"
 
 namespace trellium::config {
 
@@ -108,7 +108,7 @@ void StructuredLogger::write(LogLevel level, const std::source_location& where, 
 StructuredLogger& structuredLogger() {
   static StructuredLogger logger = [] {
     StructuredLogger::Settings settings;
-    settings.colour = standardOutputTakesColour();
+    settings.colour = os::standardOutputTakesColour();
     return StructuredLogger(diagnostics::standardOutput(), std::move(settings));
   }();
   return logger;

@@ -37,8 +37,18 @@ class [[nodiscard]] Error {
   std::shared_ptr<const Node> node_;
 };
 
+// A value of T, or the error that kept it from being made. A result that
+// nobody looks at is a compile error (-Werror=unused-result); code that drops
+// one on purpose says so with `std::ignore = ...;` and its reason.
+template <typename T>
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
+
 // A failure as a value, for operations with no result of their own.
-using Status = std::expected<void, Error>;
+using Status = Result<void>;
 
 // Adds a message and the caller's stack. No cause gives no error.
 [[gnu::noinline]] Error wrapMessage(Error cause, std::string message);

@@ -16,7 +16,7 @@ Function* symbolFunction(HMODULE module, const char* name) {
 
 // The folder holding the program, where its PDB lies wherever the two were
 // copied together; the linker records the PDB's bare name only.
-std::expected<std::wstring, DWORD> programFolder() {
+[[nodiscard]] std::expected<std::wstring, DWORD> programFolder() {
   auto path = winapi::programPath();
   if (path) path->resize(path->find_last_of(L'\\') + 1);
   return path;

@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 
-#include "config/file_system.h"
 #include "diagnostics/process_log.h"
 #include "gateway/engine.h"
+#include "os/file_system.h"
 #include "servicemanager/control.h"
-#include "servicemanager/error_drain.h"
-#include "servicemanager/interactive.h"
-#include "servicemanager/platform.h"
+#include "servicemanager/error_queue.h"
+#include "servicemanager/process_origin.h"
 #include "servicemanager/service_runner.h"
 
 namespace trellium::gateway {
@@ -34,22 +34,22 @@ App& NewApp(config::Config conf, SVCConfig definition) {
 }
 
 diagnostics::Status App::Start(servicemanager::Service&) {
-  (void)logger->Info("Running under service manager.");
+  logger->Info("Running under service manager.");
   std::thread([this] { run(); }).detach();
   return {};
 }
 
 diagnostics::Status App::Stop(servicemanager::Service&) {
-  (void)logger->Info("I'm Stopping!");
+  logger->Info("I'm Stopping!");
   engine::stop();
-  (void)logger->Info("Stopped!");
+  logger->Info("Stopped!");
   return {};
 }
 
 void App::run() {
   if (servicemanager::platformName() == servicemanager::kWindowsServicePlatform && !conf->WorkDir.empty()) {
-    if (diagnostics::Status changed = config::changeDirectory(conf->WorkDir); !changed) {
-      (void)logger->Error(changed.error());
+    if (diagnostics::Status changed = os::changeDirectory(conf->WorkDir); !changed) {
+      logger->Error(changed.error());
       std::_Exit(1);
     }
   }
@@ -57,11 +57,13 @@ void App::run() {
   // A stop request sent before SERVICE_RUNNING would be refused and leave the
   // service running without an engine; so it waits for that report.
   servicemanager::waitUntilServiceRunning();
-  (void)svc->RequestOwnStop();
+  // A refused request leaves the service running without an engine, as an
+  // engine that returned on its own would; the worker has no one to tell.
+  std::ignore = svc->RequestOwnStop();
 }
 
 void App::start() {
-  if (engine::start() == engine::kFailedToStart) (void)logger->Info("Failed to start app");
+  if (engine::start() == engine::kFailedToStart) logger->Info("Failed to start app");
 }
 
 void App::Exec() {
@@ -77,8 +79,8 @@ void App::interactive() {
     if (diagnostics::Status done = servicemanager::Control(*svc, conf->Service); !done) {
       diagnostics::FormatArg::TextList actions(servicemanager::ControlAction.begin(),
                                                servicemanager::ControlAction.end());
-      (void)logger->Infof("Valid actions: %q\n", actions);
-      (void)logger->Error(done.error());
+      logger->Infof("Valid actions: %q\n", actions);
+      logger->Error(done.error());
       std::_Exit(1);
     }
     return;
@@ -87,7 +89,7 @@ void App::interactive() {
 }
 
 void App::service() {
-  if (diagnostics::Status ran = svc->Run(); !ran) (void)logger->Error(ran.error());
+  if (diagnostics::Status ran = svc->Run(); !ran) logger->Error(ran.error());
 }
 
 }  // namespace trellium::gateway

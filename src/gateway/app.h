@@ -6,7 +6,6 @@
 #include "gateway/svc_config.h"
 #include "servicemanager/logger.h"
 #include "servicemanager/service.h"
-#include "servicemanager/service_handler.h"
 
 namespace trellium::gateway {
 

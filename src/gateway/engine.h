@@ -11,7 +11,7 @@ inline constexpr std::int32_t kFailedToStart = 1;
 
 // Runs the engine on the calling thread; returns its result once the engine
 // has finished.
-std::int32_t start();
+[[nodiscard]] std::int32_t start();
 
 // Asks the engine to end; returns once it has done what it must before the
 // process goes. May be called before, during or after start().

@@ -1,6 +1,7 @@
 #include "gateway/svc_config.h"
 
-#include "servicemanager/platform.h"
+#include "os/file_system.h"
+#include "servicemanager/service.h"
 
 namespace trellium::gateway {
 
@@ -18,8 +19,8 @@ SVCConfig makeSVCConfig(std::string directory, std::string_view platform) {
   return config;
 }
 
-std::expected<SVCConfig, diagnostics::Error> NewSVCConfig() {
-  auto directory = currentDirectory();
+diagnostics::Result<SVCConfig> NewSVCConfig() {
+  auto directory = os::currentDirectory();
   if (!directory) return std::unexpected(diagnostics::addStack(directory.error()));
   return makeSVCConfig(std::move(*directory), servicemanager::platformName());
 }

@@ -2,7 +2,7 @@
 
 namespace trellium::injector {
 
-std::expected<gateway::App*, diagnostics::Error> InitializeTrelliumApp() {
+diagnostics::Result<gateway::App*> InitializeTrelliumApp() {
   auto conf = config::GetConfig();
   if (!conf) return std::unexpected(conf.error());
   auto definition = gateway::NewSVCConfig();

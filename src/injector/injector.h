@@ -10,6 +10,6 @@ namespace trellium::injector {
 // Builds the application: the configuration, the service definition, then the
 // application object, which lives until the process ends. The first failure
 // is returned as it came.
-[[gnu::noinline]] std::expected<gateway::App*, diagnostics::Error> InitializeTrelliumApp();
+[[gnu::noinline]] diagnostics::Result<gateway::App*> InitializeTrelliumApp();
 
 }  // namespace trellium::injector

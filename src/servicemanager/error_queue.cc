@@ -1,14 +1,14 @@
 #include "servicemanager/error_queue.h"
 
+#include <thread>
+
+#include "diagnostics/process_log.h"
+
 namespace trellium::servicemanager {
 
 void ErrorQueue::put(diagnostics::Error error) {
   std::unique_lock guard(lock_);
-  if (errors_.size() == kCapacity) {
-    ++waitingWriters_;
-    notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
-    --waitingWriters_;
-  }
+  notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
   errors_.push_back(std::move(error));
   notEmpty_.notify_one();
 }
@@ -22,9 +22,16 @@ diagnostics::Error ErrorQueue::take() {
   return error;
 }
 
-std::size_t ErrorQueue::waitingWriters() const {
-  std::lock_guard guard(lock_);
-  return waitingWriters_;
+void printNextError(ErrorQueue& errors, diagnostics::LineLogger& log) {
+  diagnostics::Error error = errors.take();
+  if (error) log.print(error);
+}
+
+void startErrorDrain(std::shared_ptr<ErrorQueue> errors) {
+  // Detached: the drain ends with the process, never before.
+  std::thread([errors = std::move(errors)] {
+    for (;;) printNextError(*errors, diagnostics::processLog());
+  }).detach();
 }
 
 }  // namespace trellium::servicemanager

@@ -3,9 +3,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "diagnostics/error.h"
+#include "diagnostics/line_logger.h"
 
 namespace trellium::servicemanager {
 
@@ -22,15 +24,19 @@ class ErrorQueue {
   // Takes the error at the front, waiting while the queue is empty.
   diagnostics::Error take();
 
-  // How many put() calls are waiting for room right now.
-  std::size_t waitingWriters() const;
-
  private:
-  mutable std::mutex lock_;
+  std::mutex lock_;
   std::condition_variable notFull_;
   std::condition_variable notEmpty_;
   std::deque<diagnostics::Error> errors_;
-  std::size_t waitingWriters_ = 0;
 };
+
+// Takes the next error from the queue, waiting while it is empty, and writes
+// its plain text as one record of `log`. An empty error is dropped.
+void printNextError(ErrorQueue& errors, diagnostics::LineLogger& log);
+
+// Starts the thread that prints every queued error on the process log, for as
+// long as the process lives.
+void startErrorDrain(std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

@@ -3,27 +3,14 @@
 #include <windows.h>
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <string_view>
 
 #include "servicemanager/error_queue.h"
 #include "servicemanager/logger.h"
-#include "winapi/unique_handle.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
-
-// The two event-log calls, with the signatures of RegisterEventSourceW and
-// ReportEventW, so that tests can watch them or make them fail.
-struct EventLogCalls {
-  std::function<HANDLE(LPCWSTR server, LPCWSTR source)> registerSource;
-  std::function<BOOL(HANDLE source, WORD type, WORD category, DWORD eventId, PSID user, WORD stringCount,
-                     DWORD dataSize, LPCWSTR* strings, LPVOID data)>
-      report;
-};
-
-// The system's own event-log calls.
-EventLogCalls systemEventLogCalls();
 
 // Event identifiers by severity.
 inline constexpr DWORD kInformationEventId = 1;
@@ -37,22 +24,19 @@ inline constexpr DWORD kErrorEventId = 3;
 // returns it too.
 class EventLogger final : public Logger {
  public:
-  using SourceHandle = winapi::UniqueHandle<HANDLE, DeregisterEventSource>;
-
-  EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls);
+  EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors);
 
  protected:
-  diagnostics::Status write(Severity severity, std::string_view message) override;
+  WriteResult write(Severity severity, std::string_view message) override;
 
  private:
-  SourceHandle source_;
+  winapi::UniqueEventSource source_;
   std::shared_ptr<ErrorQueue> errors_;
-  EventLogCalls calls_;
 };
 
 // Registers the event source `source` on the local computer. Failure: the
 // system's error, unwrapped.
-std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
-    std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls = systemEventLogCalls());
+diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
+    std::string_view source, std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

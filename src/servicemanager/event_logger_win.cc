@@ -31,26 +31,24 @@ std::wstring eventText(std::string_view message) {
 
 }  // namespace
 
-EventLogCalls systemEventLogCalls() { return EventLogCalls{RegisterEventSourceW, ReportEventW}; }
+EventLogger::EventLogger(winapi::UniqueEventSource source, std::shared_ptr<ErrorQueue> errors)
+    : source_(std::move(source)), errors_(std::move(errors)) {}
 
-EventLogger::EventLogger(SourceHandle source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls)
-    : source_(std::move(source)), errors_(std::move(errors)), calls_(std::move(calls)) {}
-
-diagnostics::Status EventLogger::write(Severity severity, std::string_view message) {
+WriteResult EventLogger::write(Severity severity, std::string_view message) {
   EventKind kind = eventKind(severity);
   std::wstring text = eventText(message);
   LPCWSTR strings[] = {text.c_str()};
-  if (calls_.report(source_.get(), kind.type, 0, kind.id, nullptr, 1, 0, strings, nullptr)) return {};
+  if (ReportEventW(source_.get(), kind.type, 0, kind.id, nullptr, 1, 0, strings, nullptr)) return {};
   diagnostics::Error error = diagnostics::systemError(diagnostics::lastSystemErrorCode());
   errors_->put(error);
   return std::unexpected(error);
 }
 
-std::expected<std::shared_ptr<EventLogger>, diagnostics::Error> openEventLogger(
-    std::string_view source, std::shared_ptr<ErrorQueue> errors, EventLogCalls calls) {
-  EventLogger::SourceHandle handle(calls.registerSource(nullptr, winapi::toUtf16(source).c_str()));
+diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
+    std::string_view source, std::shared_ptr<ErrorQueue> errors) {
+  winapi::UniqueEventSource handle(RegisterEventSourceW(nullptr, winapi::toUtf16(source).c_str()));
   if (!handle) return std::unexpected(diagnostics::systemError(diagnostics::lastSystemErrorCode()));
-  return std::make_shared<EventLogger>(std::move(handle), std::move(errors), std::move(calls));
+  return std::make_shared<EventLogger>(std::move(handle), std::move(errors));
 }
 
 }  // namespace trellium::servicemanager

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <expected>
+#include <memory>
 #include <string_view>
 
 #include "diagnostics/error.h"
 #include "diagnostics/format.h"
+#include "servicemanager/error_queue.h"
 
 namespace trellium::servicemanager {
 
 enum class Severity { Information, Warning, Error };
+
+// What writing one entry came to. Unlike a Status it may be dropped: the
+// logger has already passed a failure on (see Logger).
+using WriteResult = std::expected<void, diagnostics::Error>;
 
 // The service logger: the console while a user runs the program, the Windows
 // event log under the service control manager. Each entry is written whole,
@@ -19,33 +26,40 @@ class Logger {
 
   // The plain print of the values, as an error entry.
   template <typename... Args>
-  diagnostics::Status Error(const Args&... args) {
+  WriteResult Error(const Args&... args) {
     return write(Severity::Error, diagnostics::sprint(args...));
   }
   template <typename... Args>
-  diagnostics::Status Errorf(std::string_view format, const Args&... args) {
+  WriteResult Errorf(std::string_view format, const Args&... args) {
     return write(Severity::Error, diagnostics::sprintf(format, args...));
   }
   template <typename... Args>
-  diagnostics::Status Info(const Args&... args) {
+  WriteResult Info(const Args&... args) {
     return write(Severity::Information, diagnostics::sprint(args...));
   }
   template <typename... Args>
-  diagnostics::Status Infof(std::string_view format, const Args&... args) {
+  WriteResult Infof(std::string_view format, const Args&... args) {
     return write(Severity::Information, diagnostics::sprintf(format, args...));
   }
   template <typename... Args>
-  diagnostics::Status Warning(const Args&... args) {
+  WriteResult Warning(const Args&... args) {
     return write(Severity::Warning, diagnostics::sprint(args...));
   }
   template <typename... Args>
-  diagnostics::Status Warningf(std::string_view format, const Args&... args) {
+  WriteResult Warningf(std::string_view format, const Args&... args) {
     return write(Severity::Warning, diagnostics::sprintf(format, args...));
   }
 
  protected:
   // Writes one entry holding the message.
-  virtual diagnostics::Status write(Severity severity, std::string_view message) = 0;
+  virtual WriteResult write(Severity severity, std::string_view message) = 0;
 };
+
+// The logger for this process: the console logger when a user runs the
+// program (the queue is not used), else an event logger under the service's
+// name that passes failed writes to `errors`. Failure: the system's error when
+// the event source cannot be registered.
+diagnostics::Result<std::shared_ptr<Logger>> openServiceLogger(
+    bool interactive, std::string_view serviceName, std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

@@ -19,4 +19,9 @@ struct ProcessEntry {
 // there the image name alone decides. A parent that has gone is not it.
 bool startedByServiceManager(const std::vector<ProcessEntry>& processes, std::uint64_t parentId, bool underWine);
 
+// True unless the service control manager started this process. Decided once,
+// while the program is loaded and before main runs; a process whose origin
+// cannot be queried ends there with status 2 and the system's text.
+bool isInteractive();
+
 }  // namespace trellium::servicemanager

@@ -5,13 +5,13 @@
 #include <expected>
 
 #include "diagnostics/error.h"
-#include "winapi/service_handles.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
 
 // Opens `path` under `root` with `access`. Fails with the system's error.
-std::expected<winapi::UniqueRegistryKey, diagnostics::Error> openRegistryKey(HKEY root, const wchar_t* path,
-                                                                             REGSAM access);
+diagnostics::Result<winapi::UniqueRegistryKey> openRegistryKey(HKEY root, const wchar_t* path,
+                                                               REGSAM access);
 
 struct CreatedRegistryKey {
   winapi::UniqueRegistryKey key;
@@ -20,7 +20,7 @@ struct CreatedRegistryKey {
 
 // Creates the non-volatile subkey `name` of `parent`, or opens it when it
 // exists, with `access` and default security. Fails with the system's error.
-std::expected<CreatedRegistryKey, diagnostics::Error> createRegistryKey(const winapi::UniqueRegistryKey& parent,
-                                                                        const wchar_t* name, REGSAM access);
+diagnostics::Result<CreatedRegistryKey> createRegistryKey(const winapi::UniqueRegistryKey& parent,
+                                                          const wchar_t* name, REGSAM access);
 
 }  // namespace trellium::servicemanager

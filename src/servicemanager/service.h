@@ -3,28 +3,56 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "diagnostics/error.h"
-#include "gateway/svc_config.h"
 #include "servicemanager/error_queue.h"
 #include "servicemanager/logger.h"
-#include "servicemanager/service_handler.h"
 
 namespace trellium::servicemanager {
+
+// The name of the Windows service control manager as a service platform.
+inline constexpr std::string_view kWindowsServicePlatform = "windows-service";
+
+// The service platform that this process runs under: the Windows service
+// control manager, the only one this program serves.
+std::string_view platformName();
+
+// The fixed description of the Windows service; text in UTF-8.
+struct SVCConfig {
+  std::string Name;
+  std::string DisplayName;
+  std::string Description;
+  std::string WorkingDirectory;
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Dependencies;
+};
+
+class Service;
+
+// What the service runner drives: Start when the service starts, Stop when it
+// is told to stop or the machine shuts down. Each gets the service handle.
+class ServiceHandler {
+ public:
+  virtual ~ServiceHandler() = default;
+  virtual diagnostics::Status Start(Service& service) = 0;
+  virtual diagnostics::Status Stop(Service& service) = 0;
+};
 
 // The program's Windows service, as the definition describes it. Each
 // operation opens the handles it needs and closes all of them before it
 // returns, the service's before the service control manager's.
 class Service {
  public:
-  explicit Service(gateway::SVCConfig config, ServiceHandler* handler = nullptr);
+  explicit Service(SVCConfig config, ServiceHandler* handler = nullptr);
 
   // The handle that runs `handler` under the service control manager. Fails
   // when the definition has no name or no service platform was detected.
-  static std::expected<std::unique_ptr<Service>, diagnostics::Error> create(gateway::SVCConfig config,
-                                                                           ServiceHandler& handler);
+  static diagnostics::Result<std::unique_ptr<Service>> create(SVCConfig config,
+                                                              ServiceHandler& handler);
 
-  const gateway::SVCConfig& config() const { return config_; }
+  const SVCConfig& config() const { return config_; }
 
   // The display name when there is one, else the name; used in messages.
   std::string text() const;
@@ -57,11 +85,14 @@ class Service {
   // (see runService). Needs a handler.
   diagnostics::Status Run();
 
-  // The service logger for this process (see openServiceLogger).
-  std::expected<std::shared_ptr<Logger>, diagnostics::Error> openLogger(std::shared_ptr<ErrorQueue> errors) const;
+  // The service logger for this process: the console logger when a user runs
+  // the program (the queue is not used), else an event logger under the
+  // service's name that passes failed writes to `errors`. Failure: the
+  // system's error when the event source cannot be registered.
+  diagnostics::Result<std::shared_ptr<Logger>> openLogger(std::shared_ptr<ErrorQueue> errors) const;
 
  private:
-  gateway::SVCConfig config_;
+  SVCConfig config_;
   ServiceHandler* handler_;
 };
 

@@ -1,3 +1,5 @@
+#include "servicemanager/service_runner.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -9,10 +11,6 @@
 #include <thread>
 
 #include "diagnostics/system_error.h"
-#include "servicemanager/service.h"
-#include "servicemanager/service_lifecycle.h"
-#include "servicemanager/service_runner.h"
-#include "servicemanager/service_status_record.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
@@ -26,9 +24,9 @@ namespace {
 // only registers the control handler; the service main loop runs on the
 // thread that called Run. A failed registration leaves the dispatcher waiting
 // for a SERVICE_STOPPED that can never be reported, and Run still returns.
-class ServiceRun {
+class ServiceRunner {
  public:
-  ServiceRun(Service& service, ServiceHandler& handler, RunnerCalls calls)
+  ServiceRunner(Service& service, ServiceHandler& handler, RunnerCalls calls)
       : service_(service), handler_(handler), calls_(std::move(calls)) {}
 
   diagnostics::Status run() {
@@ -52,14 +50,14 @@ class ServiceRun {
   void waitUntilRunning() {
     std::unique_lock guard(loopLock_);
     loopReady_.wait(guard, [this] { return loop_ != nullptr || loopGone_; });
-    std::shared_ptr<ServiceLoop> loop = loop_;
+    std::shared_ptr<RunnerLoop> loop = loop_;
     guard.unlock();
     if (loop) loop->waitUntilRunningOrEnded();
   }
 
   RunProgress progress() {
     std::unique_lock guard(loopLock_);
-    std::shared_ptr<ServiceLoop> loop = loop_;
+    std::shared_ptr<RunnerLoop> loop = loop_;
     bool gone = loopGone_;
     guard.unlock();
     if (loop) return loop->progress();
@@ -72,7 +70,7 @@ class ServiceRun {
 
   void dispatch() {
     std::wstring name = winapi::toUtf16(service_.config().Name);
-    SERVICE_TABLE_ENTRYW table[] = {{name.data(), &ServiceRun::serviceMain}, {nullptr, nullptr}};
+    SERVICE_TABLE_ENTRYW table[] = {{name.data(), &ServiceRunner::serviceMain}, {nullptr, nullptr}};
     bool dispatched = StartServiceCtrlDispatcherW(table);
     DWORD error = dispatched ? NO_ERROR : GetLastError();
     std::lock_guard guard(startLock_);
@@ -98,7 +96,7 @@ class ServiceRun {
   }
 
   void runLoop(SERVICE_STATUS_HANDLE statusHandle) {
-    auto loop = std::make_shared<ServiceLoop>([this, statusHandle](const StatusReport& report)
+    auto loop = std::make_shared<RunnerLoop>([this, statusHandle](const StatusReport& report)
                                                   -> std::optional<std::uint32_t> {
       SERVICE_STATUS status = serviceStatusRecord(report);
       if (calls_.setStatus(statusHandle, &status)) return std::nullopt;
@@ -106,7 +104,7 @@ class ServiceRun {
     });
     publishLoop(loop);
     std::thread lifecycle([this, loop] {
-      runServiceLifecycle(*loop, handler_, service_, [this](diagnostics::Error error) { storeError(error); });
+      runLifecycle(*loop, handler_, service_, [this](diagnostics::Error error) { storeError(error); });
     });
     // The lifecycle may still be inside the handler's Stop when a refused
     // report ends the loop; the process ends with the run, not with it.
@@ -125,7 +123,7 @@ class ServiceRun {
     return storedError_;
   }
 
-  void publishLoop(std::shared_ptr<ServiceLoop> loop) {
+  void publishLoop(std::shared_ptr<RunnerLoop> loop) {
     std::lock_guard guard(loopLock_);
     loop_ = loop;
     loopGone_ = loop == nullptr;
@@ -145,20 +143,20 @@ class ServiceRun {
   DWORD dispatchError_ = NO_ERROR;
   std::mutex loopLock_;
   std::condition_variable loopReady_;
-  std::shared_ptr<ServiceLoop> loop_;
+  std::shared_ptr<RunnerLoop> loop_;
   bool loopGone_ = false;
 };
 
-std::atomic<ServiceRun*> activeRun{nullptr};
+std::atomic<ServiceRunner*> activeRun{nullptr};
 
-void WINAPI ServiceRun::serviceMain(DWORD, LPWSTR*) {
-  if (ServiceRun* run = activeRun.load()) run->registerControlHandler();
+void WINAPI ServiceRunner::serviceMain(DWORD, LPWSTR*) {
+  if (ServiceRunner* run = activeRun.load()) run->registerControlHandler();
 }
 
-DWORD WINAPI ServiceRun::controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
-  auto* run = static_cast<ServiceRun*>(context);
+DWORD WINAPI ServiceRunner::controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
+  auto* run = static_cast<ServiceRunner*>(context);
   std::unique_lock guard(run->loopLock_);
-  std::shared_ptr<ServiceLoop> loop = run->loop_;
+  std::shared_ptr<RunnerLoop> loop = run->loop_;
   guard.unlock();
   if (loop) loop->offerControl(ControlRequest{control, eventType, eventData});
   return NO_ERROR;
@@ -171,17 +169,17 @@ RunnerCalls systemRunnerCalls() { return RunnerCalls{RegisterServiceCtrlHandlerE
 diagnostics::Status runService(Service& service, ServiceHandler& handler, RunnerCalls calls) {
   // Never freed: threads still at work when the service has stopped (the
   // engine worker, a lifecycle stuck in Stop) may use it until the process ends.
-  auto* run = new ServiceRun(service, handler, std::move(calls));
+  auto* run = new ServiceRunner(service, handler, std::move(calls));
   activeRun.store(run);
   return run->run();
 }
 
 void waitUntilServiceRunning() {
-  if (ServiceRun* run = activeRun.load()) run->waitUntilRunning();
+  if (ServiceRunner* run = activeRun.load()) run->waitUntilRunning();
 }
 
 RunProgress ownRunProgress() {
-  if (ServiceRun* run = activeRun.load()) return run->progress();
+  if (ServiceRunner* run = activeRun.load()) return run->progress();
   return RunProgress{};
 }
 

@@ -7,7 +7,7 @@ StderrLogger::StderrLogger(diagnostics::OutputStream& out, diagnostics::LineLogg
       warning_(out, "W: ", false, true, clock),
       error_(out, "E: ", false, true, clock) {}
 
-diagnostics::Status StderrLogger::write(Severity severity, std::string_view message) {
+WriteResult StderrLogger::write(Severity severity, std::string_view message) {
   switch (severity) {
     case Severity::Information: information_.write(message); break;
     case Severity::Warning: warning_.write(message); break;

@@ -15,7 +15,7 @@ class StderrLogger final : public Logger {
                         diagnostics::LineLogger::Clock clock = diagnostics::currentLocalTime);
 
  protected:
-  diagnostics::Status write(Severity severity, std::string_view message) override;
+  WriteResult write(Severity severity, std::string_view message) override;
 
  private:
   diagnostics::LineLogger information_;

@@ -5,7 +5,7 @@
 #include "diagnostics/format.h"
 #include "diagnostics/system_error.h"
 #include "servicemanager/stop_timeout.h"
-#include "winapi/service_handles.h"
+#include "winapi/handles.h"
 
 namespace trellium::servicemanager {
 
@@ -33,10 +33,10 @@ DWORD millisecondsUntil(steady_clock::time_point deadline) {
   return static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, INFINITE - 1));
 }
 
-std::expected<winapi::UniqueWaitableTimer, Error> startPollTimer() {
+diagnostics::Result<winapi::UniqueWaitableTimer> startPollTimer() {
   HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   if (timer == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
-  winapi::UniqueWaitableTimer owner(winapi::noteOpened(winapi::HandleKind::WaitableTimer, timer, TIMER_ALL_ACCESS));
+  winapi::UniqueWaitableTimer owner(timer);
   // Relative due time, in units of 100 ns.
   LARGE_INTEGER due{};
   due.QuadPart = -std::chrono::duration_cast<std::chrono::nanoseconds>(kStopPollInterval).count() / 100;
@@ -58,7 +58,7 @@ Error notStoppedWithin(std::string_view name, milliseconds span) {
 
 // Sends the stop control and polls until the service reports SERVICE_STOPPED;
 // returns the deadline that the stop had.
-std::expected<StopDeadline, Error> stopAndPoll(SC_HANDLE service, std::string_view name) {
+diagnostics::Result<StopDeadline> stopAndPoll(SC_HANDLE service, std::string_view name) {
   SERVICE_STATUS status{};
   if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
     return std::unexpected(diagnostics::systemError(GetLastError()));

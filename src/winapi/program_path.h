@@ -9,6 +9,6 @@ namespace trellium::winapi {
 
 // The full path of this process's program file, however long. Fails with the
 // system's error code.
-std::expected<std::wstring, DWORD> programPath();
+[[nodiscard]] std::expected<std::wstring, DWORD> programPath();
 
 }  // namespace trellium::winapi

@@ -1,25 +1,17 @@
 #include "winapi/program_path.h"
 
+#include "winapi/growing_buffer.h"
+
 namespace trellium::winapi {
 
-namespace {
-
-constexpr std::size_t kPathStep = 1024;
-
-}  // namespace
-
 std::expected<std::wstring, DWORD> programPath() {
-  std::wstring path(kPathStep, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  return fillGrowingBuffer<std::wstring>(MAX_PATH, [](wchar_t* data, std::size_t capacity)
+                                                      -> std::expected<std::size_t, DWORD> {
+    // A path cut short fills the whole buffer, which asks for a larger one.
+    DWORD length = GetModuleFileNameW(nullptr, data, static_cast<DWORD>(capacity));
     if (length == 0) return std::unexpected(GetLastError());
-    // A result that fills the whole buffer may have been cut short.
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() + kPathStep);
-  }
+    return length;
+  });
 }
 
 }  // namespace trellium::winapi

@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Config config;
   auto decoded = decodeConfig(reader.allSettings(), config);
   if (!decoded && decoded.error().plainText().empty()) std::abort();
-  (void)dumpText(reader);
+  // Made for the faults the dump may meet; the text itself is not checked.
+  dumpText(reader);
   return 0;
 }

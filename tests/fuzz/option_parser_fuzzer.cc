@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/command_line.h"
+#include "config/program_options.h"
 #include "config/flag_set.h"
 
 namespace {

@@ -43,7 +43,8 @@ inline void checkReadAndUse(Reader reader, const uint8_t* data, size_t size,
     if (countKeyLevels(key) > kMaxNestingDepth) std::abort();
     if (findAtLevels(lowered, splitKeyLevels(key)) == nullptr) std::abort();
   }
-  (void)plainForm(Value(std::move(lowered)));
+  // Shown for the faults the walk may meet; the text itself is not checked.
+  plainForm(Value(std::move(lowered)));
 }
 
 }  // namespace trellium::config::formats::fuzzing

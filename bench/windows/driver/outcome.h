@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "winapi/unique_handle.h"
+#include "winapi/handles.h"
 
 namespace trellium::bench {
 
@@ -13,7 +13,7 @@ namespace trellium::bench {
 template <typename T = void>
 using Outcome = std::expected<T, std::string>;
 
-using UniqueKernelHandle = winapi::UniqueHandle<HANDLE, &CloseHandle>;
+using winapi::UniqueKernelHandle;
 
 // "<call> failed: <code>" for the thread's last error.
 inline std::unexpected<std::string> lastErrorOf(const char* call) {

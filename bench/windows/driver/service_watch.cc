@@ -5,9 +5,9 @@
 namespace trellium::bench {
 
 Outcome<ServiceWatch> ServiceWatch::open(const std::wstring& name) {
-  UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  winapi::UniqueServiceManager manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return lastErrorOf("OpenSCManagerW");
-  UniqueServiceHandle service(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
+  winapi::UniqueService service(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
   if (!service) return lastErrorOf("OpenServiceW");
   return ServiceWatch(std::move(manager), std::move(service));
 }

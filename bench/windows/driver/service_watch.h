@@ -8,8 +8,6 @@
 
 namespace trellium::bench {
 
-using UniqueServiceHandle = winapi::UniqueHandle<SC_HANDLE, &CloseServiceHandle>;
-
 // Reads the state of one registered service, as often as a measurement needs.
 class ServiceWatch {
  public:
@@ -21,11 +19,11 @@ class ServiceWatch {
   Outcome<double> waitForState(DWORD state, DWORD timeoutMs) const;
 
  private:
-  ServiceWatch(UniqueServiceHandle manager, UniqueServiceHandle service)
+  ServiceWatch(winapi::UniqueServiceManager manager, winapi::UniqueService service)
       : manager_(std::move(manager)), service_(std::move(service)) {}
 
-  UniqueServiceHandle manager_;
-  UniqueServiceHandle service_;
+  winapi::UniqueServiceManager manager_;
+  winapi::UniqueService service_;
 };
 
 }  // namespace trellium::bench

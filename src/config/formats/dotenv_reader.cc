@@ -77,7 +77,7 @@ class DotenvParser {
     if (isKeyCharacter(afterPrefix.peek())) cursor_ = afterPrefix;
   }
 
-  std::expected<std::string, std::string> readKey() {
+  [[nodiscard]] std::expected<std::string, std::string> readKey() {
     skipExportPrefix();
     std::string key;
     while (isKeyCharacter(cursor_.peek())) {
@@ -88,7 +88,7 @@ class DotenvParser {
     return key;
   }
 
-  std::expected<std::string, std::string> readValue() {
+  [[nodiscard]] std::expected<std::string, std::string> readValue() {
     const bool blankBefore = isBlank(cursor_.peek());
     skipBlanks();
     if (cursor_.peek() == '\'' || cursor_.peek() == '"') {
@@ -111,7 +111,7 @@ class DotenvParser {
 
   // A quoted value ends at its closing quote; line breaks inside it are
   // kept, each as "\n".
-  std::expected<std::string, std::string> readQuoted() {
+  [[nodiscard]] std::expected<std::string, std::string> readQuoted() {
     const SourcePosition opening = cursor_.position();
     const char quote = cursor_.peek();
     cursor_.advance();
@@ -145,7 +145,7 @@ class DotenvParser {
     return std::unexpected(messageAt(opening, std::string(kind) + " value is not closed"));
   }
 
-  std::expected<void, std::string> checkRestOfLine() {
+  [[nodiscard]] std::expected<void, std::string> checkRestOfLine() {
     skipBlanks();
     if (cursor_.atLineEndOrEnd()) return {};
     if (cursor_.peek() == '#') {

@@ -37,12 +37,12 @@ struct ReadError {
 // in memory.
 using ReadResult = std::expected<Map, ReadError>;
 
-ReadResult readJson(std::istream& in);
-ReadResult readToml(std::istream& in);
-ReadResult readYaml(std::istream& in);
-ReadResult readHcl(std::istream& in);
-ReadResult readJavaProperties(std::istream& in);
-ReadResult readDotenv(std::istream& in);
-ReadResult readIni(std::istream& in);
+[[nodiscard]] ReadResult readJson(std::istream& in);
+[[nodiscard]] ReadResult readToml(std::istream& in);
+[[nodiscard]] ReadResult readYaml(std::istream& in);
+[[nodiscard]] ReadResult readHcl(std::istream& in);
+[[nodiscard]] ReadResult readJavaProperties(std::istream& in);
+[[nodiscard]] ReadResult readDotenv(std::istream& in);
+[[nodiscard]] ReadResult readIni(std::istream& in);
 
 }  // namespace trellium::config::formats

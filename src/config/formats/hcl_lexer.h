@@ -45,19 +45,19 @@ class HclLexer {
 
   // The next token, or a message naming the line and column where the text
   // stops being HCL. After the end it keeps giving End.
-  std::expected<HclToken, std::string> next();
+  [[nodiscard]] std::expected<HclToken, std::string> next();
 
  private:
   using Status = std::expected<void, std::string>;
 
-  Status skipBlanksAndComments();
-  std::expected<HclToken, std::string> readString(SourcePosition start);
-  Status readEscape(std::string& text);
-  Status copyInterpolation(std::string& text, SourcePosition stringStart, std::size_t depth);
-  Status copyQuotedInInterpolation(std::string& text, SourcePosition stringStart,
-                                   std::size_t depth);
-  std::expected<HclToken, std::string> readHeredoc(SourcePosition start);
-  std::expected<HclToken, std::string> readNumber(SourcePosition start);
+  [[nodiscard]] Status skipBlanksAndComments();
+  [[nodiscard]] std::expected<HclToken, std::string> readString(SourcePosition start);
+  [[nodiscard]] Status readEscape(std::string& text);
+  [[nodiscard]] Status copyInterpolation(std::string& text, SourcePosition stringStart, std::size_t depth);
+  [[nodiscard]] Status copyQuotedInInterpolation(std::string& text, SourcePosition stringStart,
+                                                 std::size_t depth);
+  [[nodiscard]] std::expected<HclToken, std::string> readHeredoc(SourcePosition start);
+  [[nodiscard]] std::expected<HclToken, std::string> readNumber(SourcePosition start);
   HclToken readIdentifier(SourcePosition start);
 
   SourceCursor cursor_;

@@ -95,7 +95,7 @@ class PropertiesParser {
     skipBlanksAndContinuations();
   }
 
-  std::expected<std::string, std::string> readText(Part part) {
+  [[nodiscard]] std::expected<std::string, std::string> readText(Part part) {
     std::string text;
     while (!cursor_.atLineEndOrEnd()) {
       const char c = cursor_.peek();
@@ -133,7 +133,7 @@ class PropertiesParser {
 
   // Reads the four hex digits after "\u" (and a second "\uXXXX" when the
   // first is the high half of a UTF-16 pair) and appends the character.
-  std::expected<void, std::string> readUnicodeEscape(std::string& text, SourcePosition escapeAt) {
+  [[nodiscard]] std::expected<void, std::string> readUnicodeEscape(std::string& text, SourcePosition escapeAt) {
     auto unit = readFourHexDigits();
     if (!unit) return std::unexpected(messageAt(escapeAt, "malformed \\uXXXX escape"));
     char32_t codePoint = *unit;

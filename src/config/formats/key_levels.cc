@@ -6,14 +6,9 @@
 namespace trellium::config::formats {
 namespace {
 
-// `levels` holds at least one level.
-std::string joinLevels(std::span<const std::string> levels) {
-  std::string joined = levels.front();
-  for (const std::string& level : levels.subspan(1)) {
-    joined += '.';
-    joined += level;
-  }
-  return joined;
+void appendLevel(std::string& path, std::string_view key) {
+  path += '.';
+  path += key;
 }
 
 // Moves every value below `subtree` into `into` under whole keys that start
@@ -21,9 +16,7 @@ std::string joinLevels(std::span<const std::string> levels) {
 // joined keys with that key's prefix.
 void flattenInto(Map& into, const std::string& prefix, Map&& subtree) {
   for (auto& [key, value] : subtree) {
-    std::string joined = prefix;
-    joined += '.';
-    joined += key;
+    std::string joined = joinKey(prefix, key);
     if (value.is<Map>()) {
       flattenInto(into, joined, std::move(value.as<Map>()));
     } else {
@@ -33,6 +26,18 @@ void flattenInto(Map& into, const std::string& prefix, Map&& subtree) {
 }
 
 }  // namespace
+
+std::string joinKey(std::string_view path, std::string_view key) {
+  std::string joined(path);
+  appendLevel(joined, key);
+  return joined;
+}
+
+std::string joinKeyLevels(std::span<const std::string> levels) {
+  std::string joined = levels.front();
+  for (const std::string& level : levels.subspan(1)) appendLevel(joined, level);
+  return joined;
+}
 
 std::vector<std::string> splitKeyLevels(std::string_view key) {
   std::vector<std::string> levels;
@@ -72,7 +77,7 @@ void placeAtLevels(Map& top, std::span<const std::string> levels, Value value) {
     if (found == map->end()) {
       found = map->emplace(level, Map{}).first;
     } else if (!found->second.is<Map>()) {
-      map->insert_or_assign(joinLevels(levels.subspan(i)), std::move(value));
+      map->insert_or_assign(joinKeyLevels(levels.subspan(i)), std::move(value));
       return;
     }
     map = &found->second.as<Map>();

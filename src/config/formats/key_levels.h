@@ -17,6 +17,11 @@ namespace trellium::config::formats {
 // once per level, so a hostile file must not be able to nest without bound.
 inline constexpr std::size_t kMaxNestingDepth = 100;
 
+// The key `key` one level below `path`: the two joined by ".".
+std::string joinKey(std::string_view path, std::string_view key);
+// The levels joined by "."; `levels` holds at least one.
+std::string joinKeyLevels(std::span<const std::string> levels);
+
 // "a.b.c" gives {"a", "b", "c"}; empty levels are kept ("a..b" has three).
 std::vector<std::string> splitKeyLevels(std::string_view key);
 // How many levels splitKeyLevels would give, without making them.

@@ -8,6 +8,6 @@ namespace trellium::config::formats {
 
 // Everything left in `in`, as bytes. A stream that fails while being read
 // gives a message instead of a partial text.
-std::expected<std::string, std::string> readWholeStream(std::istream& in);
+[[nodiscard]] std::expected<std::string, std::string> readWholeStream(std::istream& in);
 
 }  // namespace trellium::config::formats

@@ -40,9 +40,9 @@ Value dateTimeValue(const T& moment) {
   return Value(DateTime{text.str()});
 }
 
-std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth);
+[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth);
 
-std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t depth) {
+[[nodiscard]] std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t depth) {
   Map map;
   for (const auto& [key, item] : table) {
     if (keyTooDeep(depth, key.str())) {
@@ -59,7 +59,7 @@ std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t
 
 // `depth` is the level of the node; only tables and arrays have one to pass,
 // as in every format.
-std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth) {
+[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth) {
   if ((node.is_table() || node.is_array()) && depth > kMaxNestingDepth) {
     return std::unexpected(ReadError::tooDeep(messageAt({node.source().begin.line, node.source().begin.column},
                                                         "values nested deeper than " +

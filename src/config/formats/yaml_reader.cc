@@ -25,7 +25,7 @@ class TreeBuilder {
  public:
   // `depth` is the level of the node; only maps and sequences have one to
   // pass, as in every format.
-  std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
+  [[nodiscard]] std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
     if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtMark(
           node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
@@ -85,7 +85,7 @@ class TreeBuilder {
   }
 
   // Map keys become text: a scalar as written, anything else by its plain form.
-  std::expected<std::string, ReadError> keyText(const YAML::Node& key, std::size_t depth) {
+  [[nodiscard]] std::expected<std::string, ReadError> keyText(const YAML::Node& key, std::size_t depth) {
     if (key.IsScalar()) return key.Scalar();
     auto value = build(key, depth + 1);
     if (!value) return std::unexpected(value.error());

@@ -72,7 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     };
   }
 
-  Service service(trellium::gateway::SVCConfig{"trellium-runner", "", "", "", {}, {}});
+  Service service(trellium::servicemanager::SVCConfig{"trellium-runner", "", "", "", {}, {}});
   Status ran = trellium::servicemanager::runService(service, handler, std::move(calls));
   writeResult(argv[1], ran ? "ok" : ran.error().fullForm());
   return 0;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "scratch_dir.h"
+#include "unit/support/scratch_dir.h"
 
 namespace trellium::config {
 namespace {

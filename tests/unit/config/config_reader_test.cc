@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "config/plain_form.h"
-#include "scratch_dir.h"
+#include "unit/support/scratch_dir.h"
 
 namespace trellium::config {
 namespace {
@@ -15,7 +15,7 @@ using testing::fakeEnvironment;
 using testing::ScratchDir;
 
 // A reader set up the way the program sets it up, looking in `dir`.
-ConfigReader programReader(const ScratchDir& dir, EnvironmentLookup environment = fakeEnvironment({})) {
+ConfigReader programReader(const ScratchDir& dir, os::EnvironmentLookup environment = fakeEnvironment({})) {
   ConfigReader reader;
   reader.turnOnAutomaticEnvironment(std::move(environment));
   reader.setEnvironmentPrefix("GATEWAY");

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "config/command_line.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/program_options.h"
 
 namespace trellium::config {
 namespace {
@@ -20,42 +24,50 @@ constexpr char kUsage[] =
 
 TEST(CommandLineOptions, UsageListsOptionsByName) { EXPECT_EQ(defineOptions("trellium.exe").usage(), kUsage); }
 
-struct Parsed {
-  bool debug = false;
-  bool verbose = false;
-  std::string service;
-  std::string workdir;
-  std::set<std::string> given;
-  std::vector<std::string> remaining;
-};
+// What a parse left: each option given, in order of name, as name=value, then
+// "|" and the arguments left over, if any.
+std::string parsedText(const FlagSet& flags) {
+  std::vector<std::string> pieces;
+  for (const char* name : {"debug", "service", "verbose", "workdir"}) {
+    if (!flags.given(name)) continue;
+    bool isSwitch = std::string_view(name) == "debug" || std::string_view(name) == "verbose";
+    pieces.push_back(std::string(name) + "=" +
+                     (isSwitch ? (flags.switchValue(name) ? "true" : "false") : flags.textValue(name)));
+  }
+  if (!flags.remaining().empty()) pieces.push_back("|");
+  for (const std::string& argument : flags.remaining()) pieces.push_back(argument);
+  std::string text;
+  for (const std::string& piece : pieces) text += (text.empty() ? "" : " ") + piece;
+  return text;
+}
 
 struct ParseCase {
   std::string name;
   std::vector<std::string> arguments;
-  Parsed expected;
+  std::string parsed;  // as parsedText gives it
 };
 
 TEST(CommandLineOptions, ParsesAcceptedCommandLines) {
   const std::vector<ParseCase> cases = {
-      {"nothing", {}, {}},
-      {"switch", {"-debug"}, {.debug = true, .given = {"debug"}}},
-      {"double dash", {"--verbose"}, {.verbose = true, .given = {"verbose"}}},
-      {"switch false", {"-debug=false"}, {.given = {"debug"}}},
-      {"switch F", {"-debug=F"}, {.given = {"debug"}}},
-      {"switch 1", {"-debug=1"}, {.debug = true, .given = {"debug"}}},
-      {"switch takes no next argument", {"-debug", "false"}, {.debug = true, .given = {"debug"}, .remaining = {"false"}}},
-      {"first non-option ends parsing", {"run", "-debug"}, {.remaining = {"run", "-debug"}}},
-      {"lone dash ends parsing", {"-", "-debug"}, {.remaining = {"-", "-debug"}}},
-      {"terminator is consumed", {"--", "-debug"}, {.remaining = {"-debug"}}},
-      {"text takes next argument whatever it is", {"-service", "-debug"}, {.service = "-debug", .given = {"service"}}},
-      {"attached text", {"--workdir=C:\\data"}, {.workdir = "C:\\data", .given = {"workdir"}}},
-      {"separate text", {"-workdir", "C:\\data"}, {.workdir = "C:\\data", .given = {"workdir"}}},
-      {"empty attached text counts as given", {"-service="}, {.given = {"service"}}},
-      {"value keeps later equals signs", {"-service=a=b"}, {.service = "a=b", .given = {"service"}}},
+      {"nothing", {}, ""},
+      {"switch", {"-debug"}, "debug=true"},
+      {"double dash", {"--verbose"}, "verbose=true"},
+      {"switch false", {"-debug=false"}, "debug=false"},
+      {"switch F", {"-debug=F"}, "debug=false"},
+      {"switch 1", {"-debug=1"}, "debug=true"},
+      {"switch takes no next argument", {"-debug", "false"}, "debug=true | false"},
+      {"first non-option ends parsing", {"run", "-debug"}, "| run -debug"},
+      {"lone dash ends parsing", {"-", "-debug"}, "| - -debug"},
+      {"terminator is consumed", {"--", "-debug"}, "| -debug"},
+      {"text takes next argument whatever it is", {"-service", "-debug"}, "service=-debug"},
+      {"attached text", {"--workdir=C:\\data"}, "workdir=C:\\data"},
+      {"separate text", {"-workdir", "C:\\data"}, "workdir=C:\\data"},
+      {"empty attached text counts as given", {"-service="}, "service="},
+      {"value keeps later equals signs", {"-service=a=b"}, "service=a=b"},
       {"last occurrence wins", {"-debug", "-debug=false", "-service", "a", "-service", "b"},
-       {.service = "b", .given = {"debug", "service"}}},
+       "debug=false service=b"},
       {"all four", {"-verbose", "-debug", "-service", "install", "-workdir", "..\\x"},
-       {true, true, "install", "..\\x", {"verbose", "debug", "service", "workdir"}, {}}},
+       "debug=true service=install verbose=true workdir=..\\x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,14 +75,18 @@ TEST(CommandLineOptions, ParsesAcceptedCommandLines) {
     ParseOutcome outcome = flags.parse(c.arguments);
     ASSERT_EQ(outcome.kind, ParseOutcome::Kind::kParsed) << outcome.message;
     EXPECT_TRUE(flags.parsed());
-    EXPECT_EQ(flags.switchValue("debug"), c.expected.debug);
-    EXPECT_EQ(flags.switchValue("verbose"), c.expected.verbose);
-    EXPECT_EQ(flags.textValue("service"), c.expected.service);
-    EXPECT_EQ(flags.textValue("workdir"), c.expected.workdir);
-    for (const char* name : {"debug", "verbose", "service", "workdir"}) {
-      EXPECT_EQ(flags.given(name), c.expected.given.contains(name)) << name;
+    EXPECT_EQ(parsedText(flags), c.parsed);
+    // An option not given keeps its default.
+    for (const char* name : {"debug", "verbose"}) {
+      if (!flags.given(name)) {
+        EXPECT_FALSE(flags.switchValue(name)) << name;
+      }
     }
-    EXPECT_EQ(flags.remaining(), c.expected.remaining);
+    for (const char* name : {"service", "workdir"}) {
+      if (!flags.given(name)) {
+        EXPECT_EQ(flags.textValue(name), "") << name;
+      }
+    }
   }
 }
 

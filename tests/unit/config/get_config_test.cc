@@ -5,7 +5,7 @@
 #include "config/config.h"
 #include "config/config_reader.h"
 #include "diagnostics/system_error.h"
-#include "scratch_dir.h"
+#include "unit/support/scratch_dir.h"
 
 // Records and settings are written with designated initializers that name
 // only what differs from the defaults.
@@ -21,8 +21,8 @@ using testing::ScratchDir;
 // as a new process would.
 class GetConfigTest : public ::testing::Test {
  protected:
-  std::expected<Config, diagnostics::Error> getConfig(const std::vector<std::string>& options,
-                                                      EnvironmentLookup environment = fakeEnvironment({})) {
+  diagnostics::Result<Config> getConfig(const std::vector<std::string>& options,
+                                        os::EnvironmentLookup environment = fakeEnvironment({})) {
     configReader() = ConfigReader();
     std::vector<std::string> commandLine{"trellium.exe"};
     commandLine.insert(commandLine.end(), options.begin(), options.end());

@@ -3,7 +3,7 @@
 #include "config/config.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
-#include "scratch_dir.h"
+#include "unit/support/scratch_dir.h"
 
 // Records and settings are written with designated initializers that name
 // only what differs from the defaults.

@@ -9,7 +9,7 @@
 
 #include "config/config_reader.h"
 #include "config/formats/key_levels.h"
-#include "scratch_dir.h"
+#include "unit/support/scratch_dir.h"
 
 namespace trellium::config {
 namespace {

@@ -2,17 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string_view>
+#include <vector>
 
 namespace trellium::diagnostics {
 namespace {
 
 // Counts the frames of every stack text in a full form: each frame is a name
-// line followed by a line with a tab, a path, ":" and a line number.
+// line (after a line break, no tab in it) followed by a line with a tab, a
+// path, ":" and a line number.
 std::size_t countFrames(const std::string& fullForm) {
-  static const std::regex frame(R"(\n[^\n\t]+\n\t[^\n]*:[0-9]+)");
-  return static_cast<std::size_t>(
-      std::distance(std::sregex_iterator(fullForm.begin(), fullForm.end(), frame), std::sregex_iterator()));
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = fullForm;;) {
+    std::size_t end = rest.find('\n');
+    lines.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  auto isName = [](std::string_view line) { return !line.empty() && line.find('\t') == std::string_view::npos; };
+  auto isPlace = [](std::string_view line) {
+    if (!line.starts_with('\t')) return false;
+    for (std::size_t colon = line.find(':'); colon != std::string_view::npos; colon = line.find(':', colon + 1)) {
+      if (colon + 1 < line.size() && line[colon + 1] >= '0' && line[colon + 1] <= '9') return true;
+    }
+    return false;
+  };
+  std::size_t frames = 0;
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    if (isName(lines[i]) && isPlace(lines[i + 1])) ++frames;
+  }
+  return frames;
 }
 
 TEST(ErrorValue, NoCauseGivesNoError) {

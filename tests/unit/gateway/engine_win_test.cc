@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "scratch_directory.h"
 
@@ -46,7 +47,8 @@ TEST(Engine, EachCallRunsOnTheCallingThread) {
   DWORD stopThread = 0;
   std::thread([&] {
     startThread = GetCurrentThreadId();
-    (void)engine::start();
+    // The journal shows the call; the stand-in's result has a test of its own.
+    std::ignore = engine::start();
   }).join();
   std::thread([&] {
     stopThread = GetCurrentThreadId();

@@ -9,8 +9,8 @@
 namespace trellium::servicemanager {
 namespace {
 
-gateway::SVCConfig definition(std::string name, std::string displayName) {
-  gateway::SVCConfig config;
+SVCConfig definition(std::string name, std::string displayName) {
+  SVCConfig config;
   config.Name = std::move(name);
   config.DisplayName = std::move(displayName);
   return config;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "recording_stream.h"
-#include "servicemanager/error_drain.h"
+#include "unit/support/still_waiting.h"
 
 namespace trellium::servicemanager {
 namespace {
@@ -14,11 +14,6 @@ namespace {
 using diagnostics::Error;
 
 Error numbered(int n) { return Error::foreign("error " + std::to_string(n)); }
-
-// Waits until a writer waits for room in the queue, or has finished (`done`).
-void awaitBlockedOrDone(const ErrorQueue& queue, const std::atomic<bool>& done) {
-  while (queue.waitingWriters() == 0 && !done) std::this_thread::yield();
-}
 
 TEST(ErrorQueue, TakesInTheOrderPut) {
   ErrorQueue queue;
@@ -34,11 +29,9 @@ TEST(ErrorQueue, SixthPutWaitsForATake) {
     queue.put(numbered(6));
     sixthDone = true;
   });
-  awaitBlockedOrDone(queue, sixthDone);
-  ASSERT_FALSE(sixthDone) << "the sixth put did not wait for room";
+  ASSERT_TRUE(trellium::testing::stillWaitingAfterAWhile(sixthDone)) << "the sixth put did not wait for room";
   EXPECT_EQ(queue.take().plainText(), "error 1");
   writer.join();
-  EXPECT_EQ(queue.waitingWriters(), 0u);
   for (int n = 2; n <= 6; ++n) EXPECT_EQ(queue.take().plainText(), numbered(n).plainText());
 }
 

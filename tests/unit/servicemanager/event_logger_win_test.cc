@@ -9,7 +9,8 @@
 
 #include "diagnostics/system_error.h"
 #include "recording_stream.h"
-#include "servicemanager/error_drain.h"
+#include "unit/support/import_hook_win.h"
+#include "unit/support/still_waiting.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
@@ -31,28 +32,17 @@ struct ReportedEvent {
   LPVOID data;
 };
 
-// Event-log calls that record what they are given. Registration hands out a
-// real source; a report fails with the next code of `failures` while any are
-// left, setting it as the thread's last error.
+// Stands in for the event log while it lives, through the test program's
+// imports of RegisterEventSourceW and ReportEventW, recording what each call
+// is given. Registration hands out a real source; a report fails with the
+// next code of `failures` while any are left, setting it as the thread's last
+// error.
 class FakeEventLog {
  public:
-  EventLogCalls calls() {
-    return EventLogCalls{
-        [this](LPCWSTR server, LPCWSTR source) {
-          std::lock_guard guard(lock_);
-          registrations_.push_back({server, source});
-          return registered_ = RegisterEventSourceW(nullptr, L"trellium-unit-test");
-        },
-        [this](HANDLE source, WORD type, WORD category, DWORD id, PSID user, WORD count, DWORD size,
-               LPCWSTR* strings, LPVOID data) -> BOOL {
-          std::lock_guard guard(lock_);
-          events_.push_back({source, type, category, id, user, count, size, count ? strings[0] : L"", data});
-          if (failures_.empty()) return TRUE;
-          SetLastError(failures_.front());
-          failures_.erase(failures_.begin());
-          return FALSE;
-        }};
-  }
+  FakeEventLog() { active = this; }
+  FakeEventLog(const FakeEventLog&) = delete;
+  FakeEventLog& operator=(const FakeEventLog&) = delete;
+  ~FakeEventLog() { active = nullptr; }
   void failNext(std::vector<DWORD> codes) {
     std::lock_guard guard(lock_);
     failures_ = std::move(codes);
@@ -68,6 +58,25 @@ class FakeEventLog {
   HANDLE registered() const { return registered_; }
 
  private:
+  static HANDLE WINAPI registerSource(LPCWSTR server, LPCWSTR source) {
+    std::lock_guard guard(active->lock_);
+    active->registrations_.push_back({server, source});
+    return active->registered_ = active->registration_.original<decltype(RegisterEventSourceW)>()(
+               nullptr, L"trellium-unit-test");
+  }
+  static BOOL WINAPI report(HANDLE source, WORD type, WORD category, DWORD id, PSID user, WORD count, DWORD size,
+                            LPCWSTR* strings, LPVOID data) {
+    std::lock_guard guard(active->lock_);
+    active->events_.push_back({source, type, category, id, user, count, size, count ? strings[0] : L"", data});
+    if (active->failures_.empty()) return TRUE;
+    SetLastError(active->failures_.front());
+    active->failures_.erase(active->failures_.begin());
+    return FALSE;
+  }
+
+  static inline FakeEventLog* active = nullptr;
+  trellium::testing::ImportHook registration_{"RegisterEventSourceW", reinterpret_cast<void*>(&registerSource)};
+  trellium::testing::ImportHook reporting_{"ReportEventW", reinterpret_cast<void*>(&report)};
   mutable std::mutex lock_;
   std::vector<std::pair<LPCWSTR, std::wstring>> registrations_;
   std::vector<ReportedEvent> events_;
@@ -78,7 +87,7 @@ class FakeEventLog {
 class EventLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto opened = openEventLogger("gateway", queue_, fake_.calls());
+    auto opened = openEventLogger("gateway", queue_);
     ASSERT_TRUE(opened) << opened.error().plainText();
     logger_ = *opened;
   }
@@ -169,8 +178,7 @@ TEST_F(EventLoggerTest, SixthFailedWriteWaitsUntilTheDrainTakesOne) {
     sixth = logger_->Error("write 5");
     sixthDone = true;
   });
-  while (queue_->waitingWriters() == 0 && !sixthDone) std::this_thread::yield();
-  ASSERT_FALSE(sixthDone) << "the sixth failed write did not wait for room";
+  ASSERT_TRUE(trellium::testing::stillWaitingAfterAWhile(sixthDone)) << "the sixth failed write did not wait for room";
 
   testing::RecordingStream out;
   diagnostics::LineLogger log(out, "", true, true, testing::fixedTime);
@@ -182,13 +190,14 @@ TEST_F(EventLoggerTest, SixthFailedWriteWaitsUntilTheDrainTakesOne) {
   for (std::size_t n = 1; n < codes.size(); ++n) EXPECT_EQ(queue_->take().plainText(), systemErrorText(codes[n]));
 }
 
+HANDLE WINAPI refuseRegistration(LPCWSTR, LPCWSTR) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return nullptr;
+}
+
 TEST(OpenEventLogger, FailedRegistrationIsTheSystemsError) {
-  EventLogCalls calls = systemEventLogCalls();
-  calls.registerSource = [](LPCWSTR, LPCWSTR) -> HANDLE {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  };
-  auto opened = openEventLogger("gateway", std::make_shared<ErrorQueue>(), calls);
+  trellium::testing::ImportHook refusing("RegisterEventSourceW", reinterpret_cast<void*>(&refuseRegistration));
+  auto opened = openEventLogger("gateway", std::make_shared<ErrorQueue>());
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().plainText(), systemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_EQ(opened.error().fullForm(), opened.error().plainText());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "handle_recorder.h"
 #include "scm_test_support.h"
@@ -10,7 +11,7 @@ namespace trellium::servicemanager {
 namespace {
 
 Service named(const std::string& name) {
-  gateway::SVCConfig config;
+  SVCConfig config;
   config.Name = name;
   return Service(config);
 }
@@ -95,7 +96,8 @@ TEST(HandleOrder, EveryPathClosesWhatItOpened) {
     std::vector<std::string> events;
     {
       testing::HandleRecorder handles;
-      (void)Control(named(name), c.action);
+      // The handles are what this test looks at; each action's outcome has tests of its own.
+      std::ignore = Control(named(name), c.action);
       events = handles.events();
       EXPECT_EQ(handles.stillOpen(), 0u);
       EXPECT_TRUE(handles.outOfOrder().empty());

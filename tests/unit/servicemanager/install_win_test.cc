@@ -28,8 +28,8 @@ class InstallTest : public ::testing::Test {
   void SetUp() override { testing::removeService(name_); }
   void TearDown() override { testing::removeService(name_); }
 
-  gateway::SVCConfig definition() const {
-    gateway::SVCConfig config;
+  SVCConfig definition() const {
+    SVCConfig config;
     config.Name = name_;
     config.DisplayName = "Trellium Test";
     config.Description = "Maps test requests.";
@@ -66,7 +66,7 @@ TEST_F(InstallTest, RegistersTheServiceAndItsEventSource) {
 
 // Read from the service's key: Wine's QueryServiceConfigW reports neither.
 TEST_F(InstallTest, PassesDependenciesAndNoEmptyDisplayName) {
-  gateway::SVCConfig config = definition();
+  SVCConfig config = definition();
   config.DisplayName = "";
   config.Dependencies = {"", "trellium-test-first", "", "trellium-test-second"};
   ASSERT_TRUE(Service(config).Install());
@@ -86,7 +86,7 @@ TEST_F(InstallTest, FailsWhenInstalledAndChangesNothing) {
   ASSERT_TRUE(Service(definition()).Install());
   auto before = testing::queryConfig(name_);
 
-  gateway::SVCConfig changed = definition();
+  SVCConfig changed = definition();
   changed.Description = "Another description.";
   changed.Arguments = {"-workdir", "C:\\elsewhere"};
   auto result = Control(Service(changed), "install");

@@ -15,30 +15,17 @@
 #include <vector>
 
 #include "servicemanager/event_log_source.h"
+#include "winapi/handles.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager::testing {
 
-// Closes a raw SC_HANDLE of the test's own.
-class TestHandle {
- public:
-  explicit TestHandle(SC_HANDLE handle) : handle_(handle) {}
-  TestHandle(const TestHandle&) = delete;
-  TestHandle& operator=(const TestHandle&) = delete;
-  ~TestHandle() {
-    if (handle_) CloseServiceHandle(handle_);
-  }
-  SC_HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+inline winapi::UniqueServiceManager openManager() {
+  return winapi::UniqueServiceManager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+}
 
- private:
-  SC_HANDLE handle_;
-};
-
-inline TestHandle openManager() { return TestHandle(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
-
-inline TestHandle openTestService(const TestHandle& manager, const std::string& name) {
-  return TestHandle(OpenServiceW(manager.get(), winapi::toUtf16(name).c_str(), SERVICE_ALL_ACCESS));
+inline winapi::UniqueService openTestService(const winapi::UniqueServiceManager& manager, const std::string& name) {
+  return winapi::UniqueService(OpenServiceW(manager.get(), winapi::toUtf16(name).c_str(), SERVICE_ALL_ACCESS));
 }
 
 // The folder of the running test program, where the helper programs are built.
@@ -69,8 +56,8 @@ struct RegisteredConfig {
 };
 
 inline std::optional<RegisteredConfig> queryConfig(const std::string& name) {
-  TestHandle manager = openManager();
-  TestHandle service = openTestService(manager, name);
+  winapi::UniqueServiceManager manager = openManager();
+  winapi::UniqueService service = openTestService(manager, name);
   if (!service) return std::nullopt;
   DWORD needed = 0;
   QueryServiceConfigW(service.get(), nullptr, 0, &needed);
@@ -106,8 +93,8 @@ struct ServiceState {
 };
 
 inline std::optional<ServiceState> queryState(const std::string& name) {
-  TestHandle manager = openManager();
-  TestHandle service = openTestService(manager, name);
+  winapi::UniqueServiceManager manager = openManager();
+  winapi::UniqueService service = openTestService(manager, name);
   SERVICE_STATUS_PROCESS status{};
   DWORD needed = 0;
   if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
@@ -124,7 +111,7 @@ inline DWORD stateOf(const std::string& name) {
 }
 
 inline bool serviceExists(const std::string& name) {
-  TestHandle manager = openManager();
+  winapi::UniqueServiceManager manager = openManager();
   return static_cast<bool>(openTestService(manager, name));
 }
 
@@ -196,9 +183,9 @@ inline std::vector<StoredValue> sourceValues(const std::string& name) {
 // Registers the suite's test service program under `name` for demand start,
 // with `arguments` after the program path.
 inline void registerTestService(const std::string& name, const std::wstring& arguments = L"") {
-  TestHandle manager = openManager();
+  winapi::UniqueServiceManager manager = openManager();
   std::wstring command = L"\"" + binDirectory() + L"test_service.exe\"" + (arguments.empty() ? L"" : L" " + arguments);
-  TestHandle service(CreateServiceW(manager.get(), winapi::toUtf16(name).c_str(), nullptr, SERVICE_ALL_ACCESS,
+  winapi::UniqueService service(CreateServiceW(manager.get(), winapi::toUtf16(name).c_str(), nullptr, SERVICE_ALL_ACCESS,
                                     SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
                                     command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(service) << "CreateServiceW failed: " << GetLastError();
@@ -208,8 +195,8 @@ inline void registerTestService(const std::string& name, const std::wstring& arg
 // marks it for deletion, waits until it is gone, and deletes its source key.
 inline void removeService(const std::string& name) {
   {
-    TestHandle manager = openManager();
-    TestHandle service = openTestService(manager, name);
+    winapi::UniqueServiceManager manager = openManager();
+    winapi::UniqueService service = openTestService(manager, name);
     if (service) {
       SERVICE_STATUS status{};
       ControlService(service.get(), SERVICE_CONTROL_STOP, &status);

@@ -21,7 +21,7 @@ class StartStopTest : public ::testing::Test {
   void TearDown() override { testing::removeService(name_); }
 
   Service service() const {
-    gateway::SVCConfig config;
+    SVCConfig config;
     config.Name = name_;
     config.DisplayName = "Trellium Test";
     return Service(config);
@@ -99,7 +99,7 @@ class StubbornServiceTest : public ::testing::Test {
   }
 
   Service service() const {
-    gateway::SVCConfig config;
+    SVCConfig config;
     config.Name = name_;
     config.DisplayName = "Trellium Test";
     return Service(config);
@@ -182,7 +182,7 @@ class LingeringServiceTest : public ::testing::Test {
   }
 
   Service service() const {
-    gateway::SVCConfig config;
+    SVCConfig config;
     config.Name = name_;
     config.DisplayName = "Trellium Test";
     return Service(config);

@@ -1,0 +1,34 @@
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string_view>
+
+extern char** environ;
+
+#include "os/environment.h"
+
+namespace trellium::os {
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+EnvironmentLookup environmentSnapshot() {
+  auto variables = std::make_shared<std::map<std::string, std::string, std::less<>>>();
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    // getenv answers with the first entry of a name.
+    variables->emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return [variables](const std::string& name) -> std::optional<std::string> {
+    auto found = variables->find(name);
+    if (found == variables->end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+}  // namespace trellium::os

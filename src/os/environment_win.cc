@@ -1,0 +1,71 @@
+#include <windows.h>
+
+#include <cwchar>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "os/environment.h"
+#include "winapi/growing_buffer.h"
+#include "winapi/handles.h"
+#include "winapi/utf16.h"
+
+namespace trellium::os {
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+  std::wstring wideName = winapi::toUtf16(name);
+  auto value = winapi::fillGrowingBuffer<std::wstring>(256, [&](wchar_t* data, std::size_t capacity)
+                                                               -> std::expected<std::size_t, DWORD> {
+    // A set but empty variable also gives 0; only the error code tells them apart.
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), data, static_cast<DWORD>(capacity));
+    if (length == 0) return std::unexpected(GetLastError());
+    return length;
+  });
+  if (value) return winapi::toUtf8(*value);
+  if (value.error() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return std::string();
+}
+
+namespace {
+
+struct Variable {
+  std::wstring name;
+  std::string value;
+};
+
+// Names compare without regard to case by the system's upper-case table,
+// which maps one UTF-16 unit to one, so only names of one length can match.
+// Each length keeps its names in the block's order, as the system answers
+// with the first.
+using VariablesByLength = std::map<std::size_t, std::vector<Variable>>;
+
+}  // namespace
+
+EnvironmentLookup environmentSnapshot() {
+  auto variables = std::make_shared<VariablesByLength>();
+  const winapi::UniqueEnvironmentBlock block(GetEnvironmentStringsW());
+  for (const wchar_t* entry = block.get(); entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view text(entry);
+    // The hidden per-drive folders have names that start with "=".
+    const std::size_t equals = text.find(L'=', 1);
+    if (equals == std::wstring_view::npos) continue;
+    (*variables)[equals].push_back({std::wstring(text.substr(0, equals)), winapi::toUtf8(text.substr(equals + 1))});
+  }
+  return [variables](const std::string& name) -> std::optional<std::string> {
+    std::wstring wideName = winapi::toUtf16(name);
+    // The system reads the name up to its first NUL.
+    wideName.resize(std::wcslen(wideName.c_str()));
+    auto sameLength = variables->find(wideName.size());
+    if (wideName.empty() || sameLength == variables->end()) return std::nullopt;
+    for (const Variable& variable : sameLength->second) {
+      if (CompareStringOrdinal(variable.name.data(), static_cast<int>(variable.name.size()), wideName.data(),
+                               static_cast<int>(wideName.size()), TRUE) == CSTR_EQUAL) {
+        return variable.value;
+      }
+    }
+    return std::nullopt;
+  };
+}
+
+}  // namespace trellium::os
