@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
 namespace trellium::config {

@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "config/config_reader.h"
 #include "diagnostics/system_error.h"
+#include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
 namespace trellium::config {

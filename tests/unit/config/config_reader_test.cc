@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "config/plain_form.h"
+#include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
 namespace trellium::config {

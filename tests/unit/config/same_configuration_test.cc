@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
+#include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
 // Records and settings are written with designated initializers that name

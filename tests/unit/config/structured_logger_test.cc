@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/rfc3339_time.h"
+#include "unit/support/recording_stream.h"
 
 // Records and settings are written with designated initializers that name
 // only what differs from the defaults.
@@ -13,17 +14,8 @@
 namespace trellium::config {
 namespace {
 
-class RecordingStream final : public diagnostics::OutputStream {
- public:
-  void write(std::string_view bytes) override {
-    std::lock_guard guard(lock);
-    writes.emplace_back(bytes);
-  }
-  std::mutex lock;
-  std::vector<std::string> writes;
-};
-
-diagnostics::LocalTime fixedTime() { return {2025, 2, 3, 7, 9, 5, 123456789, 3600}; }
+using trellium::testing::fixedTime;
+using trellium::testing::RecordingStream;
 
 TEST(Rfc3339Time, WritesLocalTimeWithItsOffset) {
   struct Case {
@@ -53,8 +45,8 @@ TEST(StructuredLogger, WritesOneJsonLinePerMessage) {
   StructuredLogger logger(out, {}, fixedTime);
   int line = __LINE__ + 1;
   logger.log(LogLevel::kInfo, "Configuration\n%s", "    port = 8080\n");
-  ASSERT_EQ(out.writes.size(), 1u);
-  EXPECT_EQ(out.writes[0],
+  ASSERT_EQ(out.writes().size(), 1u);
+  EXPECT_EQ(out.writes()[0],
             R"({"time":"2025-02-03T07:09:05.123456789+01:00","level":"INFO","prefix":"-",)"
             R"("file":"structured_logger_test.cc","line":")" +
                 std::to_string(line) + R"(","message":"Configuration\n    port = 8080\n"})" + "\n");
@@ -64,9 +56,9 @@ TEST(StructuredLogger, DropsLevelsBelowTheThreshold) {
   RecordingStream out;
   StructuredLogger logger(out, {}, fixedTime);
   logger.log(LogLevel::kDebug, "dropped");
-  EXPECT_TRUE(out.writes.empty());
+  EXPECT_TRUE(out.writes().empty());
   logger.log(LogLevel::kNone, "level none is always written");
-  EXPECT_EQ(out.writes.size(), 1u);
+  EXPECT_EQ(out.writes().size(), 1u);
 }
 
 TEST(StructuredLogger, NamesLevelsWithAndWithoutColour) {
@@ -92,8 +84,8 @@ TEST(StructuredLogger, NamesLevelsWithAndWithoutColour) {
       StructuredLogger logger(out, {.threshold = LogLevel::kNone, .headerTemplate = "${level}|", .colour = colour},
                               fixedTime);
       logger.log(c.level, "m");
-      ASSERT_EQ(out.writes.size(), 1u);
-      EXPECT_EQ(out.writes[0], (colour ? c.coloured : c.plain) + "| m\n");
+      ASSERT_EQ(out.writes().size(), 1u);
+      EXPECT_EQ(out.writes()[0], (colour ? c.coloured : c.plain) + "| m\n");
     }
   }
 }
@@ -104,9 +96,9 @@ TEST(StructuredLogger, ReplacesEveryKnownTag) {
       out, {.prefix = "pre", .headerTemplate = "${time_rfc3339}/${prefix}/${long_file}/${nonsense}/${unclosed"},
       fixedTime);
   logger.log(LogLevel::kWarn, "%d apples", 3);
-  ASSERT_EQ(out.writes.size(), 1u);
+  ASSERT_EQ(out.writes().size(), 1u);
   // Without a closing brace the message follows unquoted after a space.
-  EXPECT_EQ(out.writes[0],
+  EXPECT_EQ(out.writes()[0],
             std::string("2025-02-03T07:09:05+01:00/pre/") + __FILE__ + "//${unclosed 3 apples\n");
 }
 
@@ -114,8 +106,8 @@ TEST(StructuredLogger, QuotesTheMessage) {
   RecordingStream out;
   StructuredLogger logger(out, {.headerTemplate = R"({"l":"${level}"})"}, fixedTime);
   logger.log(LogLevel::kError, "%s", "q\" b\\ \a\b\f\n\r\t\v \x01 \x7f \xff \xe2\x80\xa8 é ☃");
-  ASSERT_EQ(out.writes.size(), 1u);
-  EXPECT_EQ(out.writes[0],
+  ASSERT_EQ(out.writes().size(), 1u);
+  EXPECT_EQ(out.writes()[0],
             R"({"l":"ERROR","message":"q\" b\\ \a\b\f\n\r\t\v \x01 \x7f \xff \u2028 é ☃"})"
             "\n");
 }
@@ -130,8 +122,8 @@ TEST(StructuredLogger, WritesEachLineWholeFromManyThreads) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  ASSERT_EQ(out.writes.size(), 400u);
-  for (const std::string& write : out.writes) {
+  ASSERT_EQ(out.writes().size(), 400u);
+  for (const std::string& write : out.writes()) {
     EXPECT_EQ(std::count(write.begin(), write.end(), '\n'), 1);
     EXPECT_TRUE(write.ends_with("\"}\n")) << write;
   }

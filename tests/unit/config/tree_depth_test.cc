@@ -9,6 +9,7 @@
 
 #include "config/config_reader.h"
 #include "config/formats/key_levels.h"
+#include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
 namespace trellium::config {

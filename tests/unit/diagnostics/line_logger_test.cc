@@ -5,21 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "unit/support/recording_stream.h"
+
 namespace trellium::diagnostics {
 namespace {
 
-// Keeps each write as one record, to check that a record is one write.
-class RecordingStream final : public OutputStream {
- public:
-  void write(std::string_view bytes) override {
-    std::lock_guard guard(lock);
-    writes.emplace_back(bytes);
-  }
-  std::mutex lock;
-  std::vector<std::string> writes;
-};
-
-LocalTime fixedTime() { return LocalTime{2025, 2, 3, 7, 9, 5, 123456789, 3600}; }
+using trellium::testing::fixedTime;
+using trellium::testing::RecordingStream;
 
 struct RecordCase {
   std::string name;
@@ -46,8 +38,8 @@ TEST(LineLogger, LaysOutRecords) {
     RecordingStream out;
     LineLogger logger(out, c.prefix, c.date, c.time, fixedTime);
     logger.write(c.message);
-    ASSERT_EQ(out.writes.size(), 1u);
-    EXPECT_EQ(out.writes[0], c.record);
+    ASSERT_EQ(out.writes().size(), 1u);
+    EXPECT_EQ(out.writes()[0], c.record);
   }
 }
 
@@ -56,7 +48,7 @@ TEST(LineLogger, PrintAndPrintFormatBuildTheMessage) {
   LineLogger logger(out, "", false, false, fixedTime);
   logger.print(Error::foreign("denied"));
   logger.printFormat("Valid actions: %q\n", FormatArg::TextList{"start"});
-  EXPECT_EQ(out.writes, (std::vector<std::string>{"denied\n", "Valid actions: [\"start\"]\n"}));
+  EXPECT_EQ(out.writes(), (std::vector<std::string>{"denied\n", "Valid actions: [\"start\"]\n"}));
 }
 
 TEST(LineLogger, RecordsFromManyThreadsStayWhole) {
@@ -69,8 +61,8 @@ TEST(LineLogger, RecordsFromManyThreadsStayWhole) {
     });
   }
   for (auto& thread : threads) thread.join();
-  ASSERT_EQ(out.writes.size(), 1600u);
-  for (const auto& record : out.writes) {
+  ASSERT_EQ(out.writes().size(), 1600u);
+  for (const auto& record : out.writes()) {
     ASSERT_TRUE(record.starts_with("I: 07:09:05 thread ")) << record;
     ASSERT_EQ(record.find('\n'), record.size() - 1) << record;
   }

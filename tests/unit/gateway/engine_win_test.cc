@@ -11,7 +11,7 @@
 #include <thread>
 #include <tuple>
 
-#include "scratch_directory.h"
+#include "unit/support/scratch_directory_win.h"
 
 // The binding reaches the stand-in engine that sits beside this test program;
 // the stand-in's journal shows which thread and directory each call saw.

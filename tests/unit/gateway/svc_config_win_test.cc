@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scratch_directory.h"
+#include "unit/support/scratch_directory_win.h"
 #include "gateway/svc_config.h"
 
 namespace trellium::gateway {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "recording_stream.h"
+#include "unit/support/recording_stream.h"
 #include "unit/support/still_waiting.h"
 
 namespace trellium::servicemanager {

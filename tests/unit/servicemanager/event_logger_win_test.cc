@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "diagnostics/system_error.h"
-#include "recording_stream.h"
+#include "unit/support/recording_stream.h"
 #include "unit/support/import_hook_win.h"
 #include "unit/support/still_waiting.h"
 #include "winapi/utf16.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "recording_stream.h"
+#include "unit/support/recording_stream.h"
 
 namespace trellium::servicemanager {
 namespace {

@@ -4,11 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
-
-#include "os/environment.h"
 
 namespace trellium::testing {
 
@@ -74,14 +70,5 @@ class CurrentDirectoryGuard {
  private:
   std::filesystem::path saved_;
 };
-
-// An environment made of the given variables only.
-inline os::EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> variables) {
-  return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
-    auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-}
 
 }  // namespace trellium::testing

@@ -9,7 +9,8 @@
 
 namespace trellium::testing {
 
-// Keeps each write as one record.
+// An output stream that keeps each write as one record, so a test sees both
+// what was written and that a record was one write.
 class RecordingStream final : public diagnostics::OutputStream {
  public:
   void write(std::string_view bytes) override {
@@ -26,6 +27,8 @@ class RecordingStream final : public diagnostics::OutputStream {
   std::vector<std::string> writes_;
 };
 
-inline diagnostics::LocalTime fixedTime() { return diagnostics::LocalTime{2025, 2, 3, 7, 9, 5, 0, 0}; }
+// A clock for loggers that always reads 2025-02-03 07:09:05.123456789, one
+// hour east of UTC.
+inline diagnostics::LocalTime fixedTime() { return diagnostics::LocalTime{2025, 2, 3, 7, 9, 5, 123456789, 3600}; }
 
 }  // namespace trellium::testing
