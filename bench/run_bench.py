@@ -117,8 +117,8 @@ def verdict(value, limit):
     return "met" if value <= limit else "missed"
 
 
-def ratio_row(name, figure, limit, baseline_name):
-    baseline, subject = figure["baseline"], figure["subject"]
+def ratio_row(name, figure, limit, baseline_name, baseline_role="baseline"):
+    baseline, subject = figure[baseline_role], figure["subject"]
     ratios = [s / b for b, s in zip(baseline, subject)]
     return [name, f"{baseline_name}: {median_range(baseline)}", median_range(subject), "ratio " + median_iqr(ratios),
             f"≤ {limit:.2f}", verdict(statistics.median(ratios), limit)]
@@ -145,6 +145,9 @@ def wine_rows(samples, facts):
     start = samples["service-start"]["subject"]
     rows.append(["Service start: `-service start` issued → engine's `start-enter`", "—", median_range(start),
                  median_iqr(start, 1, "ms"), "report", ""])
+    rows.append(ratio_row("…against its floor, both started by StartServiceW alone: `floor_service.exe` "
+                          "(dispatcher, control handler, RUNNING, then `Start`) → engine's `start-enter`",
+                          samples["service-start-managed"], 1.05, "floor service", "floor"))
     stop = samples["service-stop"]["subject"]
     rows.append(["Service stop: SERVICE_STOPPED → end of `-service stop`", "poll interval: 50 ms",
                  median_range(stop), median_iqr(stop, 1, "ms"), "≤ 60 ms", verdict(statistics.median(stop), 60)])
