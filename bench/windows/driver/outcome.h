@@ -14,6 +14,7 @@ template <typename T = void>
 using Outcome = std::expected<T, std::string>;
 
 using UniqueKernelHandle = winapi::UniqueHandle<HANDLE, &CloseHandle>;
+using UniqueServiceHandle = winapi::UniqueHandle<SC_HANDLE, &CloseServiceHandle>;
 
 // "<call> failed: <code>" for the thread's last error.
 inline std::unexpected<std::string> lastErrorOf(const char* call) {

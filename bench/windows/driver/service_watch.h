@@ -8,8 +8,6 @@
 
 namespace trellium::bench {
 
-using UniqueServiceHandle = winapi::UniqueHandle<SC_HANDLE, &CloseServiceHandle>;
-
 // Reads the state of one registered service, as often as a measurement needs.
 class ServiceWatch {
  public:
