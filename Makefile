@@ -9,7 +9,8 @@
 # make build            both builds
 # make fuzz             each fuzz harness for FUZZ_SECONDS (default 60)
 # make fuzz-long        each fuzz harness for 10 minutes, as many at a time as there are cores
-# make bench            start-up, control, service, memory and configuration-load figures
+# make bench            start-up, control, service (and its floor), memory, configuration-load
+#                       figures and the sizes of the exe and its pdb
 #                       (BENCH_ROUNDS rounds each); prints a table, never fails on a number
 # make dist             the release zip in build/release/dist/, after its end-to-end test
 # make soak             SOAK_CYCLES (default 100) service lives in a row under Wine, each

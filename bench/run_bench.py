@@ -15,9 +15,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
+
+import image_map
 
 ROOT = Path(__file__).resolve().parent.parent
 MIB = 1 << 20
@@ -117,8 +118,8 @@ def verdict(value, limit):
     return "met" if value <= limit else "missed"
 
 
-def ratio_row(name, figure, limit, baseline_name):
-    baseline, subject = figure["baseline"], figure["subject"]
+def ratio_row(name, figure, limit, baseline_name, baseline_role="baseline"):
+    baseline, subject = figure[baseline_role], figure["subject"]
     ratios = [s / b for b, s in zip(baseline, subject)]
     return [name, f"{baseline_name}: {median_range(baseline)}", median_range(subject), "ratio " + median_iqr(ratios),
             f"≤ {limit:.2f}", verdict(statistics.median(ratios), limit)]
@@ -145,6 +146,9 @@ def wine_rows(samples, facts):
     start = samples["service-start"]["subject"]
     rows.append(["Service start: `-service start` issued → engine's `start-enter`", "—", median_range(start),
                  median_iqr(start, 1, "ms"), "report", ""])
+    rows.append(ratio_row("…against its floor, both started by StartServiceW alone: `floor_service.exe` "
+                          "(dispatcher, control handler, RUNNING, then `Start`) → engine's `start-enter`",
+                          samples["service-start-managed"], 1.05, "floor service", "floor"))
     stop = samples["service-stop"]["subject"]
     rows.append(["Service stop: SERVICE_STOPPED → end of `-service stop`", "poll interval: 50 ms",
                  median_range(stop), median_iqr(stop, 1, "ms"), "≤ 60 ms", verdict(statistics.median(stop), 60)])
@@ -198,19 +202,54 @@ def deep_rows(samples, facts):
     return rows
 
 
-def size_rows(win_build):
-    exe = win_build / "bin" / "trellium.exe"
-    with tempfile.TemporaryDirectory() as scratch:
-        stripped = Path(scratch) / "trellium.exe"
-        subprocess.run(["x86_64-w64-mingw32-strip", "--strip-debug", "-o", str(stripped), str(exe)], check=True)
-        without = stripped.stat().st_size
-    return [["`trellium.exe` size (RelWithDebInfo, static)", "—",
-             f"{exe.stat().st_size / MIB:.2f} MiB with debug information",
-             f"{without / MIB:.2f} MiB without (`strip --strip-debug`)", "report", ""]]
+def read_image_space(win_build):
+    bin_dir = win_build / "bin"
+    return image_map.image_space((bin_dir / "trellium.map").read_text(),
+                                 (bin_dir / "trellium.symbols.map").read_text())
 
 
-def table(rows):
-    header = ["Figure", "Baseline, same run", "Trellium", "Result", "Goal", ""]
+def size_rows(win_build, space):
+    exe = (win_build / "bin" / "trellium.exe").stat().st_size
+    pdb = (win_build / "bin" / "trellium.pdb").stat().st_size
+    debug = sum(size for name, size in space.sections.items() if name.startswith(".debug"))
+    debug_note = "no debug sections" if debug == 0 else f"{debug / MIB:.2f} MiB of debug sections"
+    return [["`trellium.exe` size (RelWithDebInfo, static)", "—", f"{exe:,} bytes",
+             f"{exe / MIB:.2f} MiB; {debug_note}", "≤ 2.50 MiB", verdict(exe / MIB, 2.5)],
+            ["`trellium.pdb` beside it: the debug information call stacks are named from", "—", f"{pdb:,} bytes",
+             f"{pdb / MIB:.2f} MiB", "report", ""]]
+
+
+def space_table(win_build, space):
+    """What takes the space in trellium.exe: each archive of at least 1 % of it
+    with its largest objects, the smaller archives together, the objects given
+    to the linker itself, what the linker made, and headers and padding."""
+    exe = (win_build / "bin" / "trellium.exe").stat().st_size
+
+    def kib(size):
+        return f"{size / 1024:,.1f} KiB"
+
+    def row(part, size, parts):
+        listed = ", ".join(f"{name} {kib(part_size)}" for name, part_size in parts)
+        return [part, kib(size), f"{100 * size / exe:.1f} %", listed]
+
+    rows, smaller, command_line = [], [], []
+    for archive, size in space.archives():
+        if archive == image_map.COMMAND_LINE:
+            command_line = [row(archive, size, space.largest_objects(archive, 4))]
+        elif size >= exe / 100:
+            rows.append(row(archive, size, space.largest_objects(archive, 4)))
+        else:
+            smaller.append((archive, size))
+    if smaller:
+        rows.append(row("smaller archives", sum(size for _, size in smaller), smaller))
+    rows += command_line
+    rows.append(row("made by the linker (import tables and thunks, base relocations, build id) "
+                    "and padding inside sections", space.in_sections() - space.from_objects(), []))
+    rows.append(row("headers and padding to the 4 KiB file alignment", exe - space.in_sections(), []))
+    return table(rows, ["Part of `trellium.exe`, from the linker's map", "Size", "Share", "Largest parts of it"])
+
+
+def table(rows, header=("Figure", "Baseline, same run", "Trellium", "Result", "Goal", "")):
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(lines)
@@ -234,11 +273,14 @@ def main():
     config_samples, config_facts = parse(run_config_figures(native_build, args.rounds, args.warmup))
     load_after = os.getloadavg()
 
+    space = read_image_space(win_build)
     rows = (wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) +
-            deep_rows(config_samples, config_facts) + size_rows(win_build))
+            deep_rows(config_samples, config_facts) + size_rows(win_build, space))
     growth = wine_facts[("check", "private-growth-8MiB")] / MIB
     report = "\n".join([
         table(rows),
+        "",
+        space_table(win_build, space),
         "",
         f"{args.rounds} rounds after {args.warmup} warm-up rounds, the programs compared taking turns and "
         "the order rotating every round; cells: median [min–max]; result: median (IQR) of the per-round "

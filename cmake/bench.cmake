@@ -6,13 +6,21 @@ set(bench_dir "${PROJECT_SOURCE_DIR}/bench")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # Same import, same stack reservation as trellium.exe: only the host differs.
-  foreach(host IN ITEMS bare_engine_host floor_host)
+  foreach(host IN ITEMS bare_engine_host floor_host floor_service)
     add_executable(${host} "${bench_dir}/windows/${host}.cc")
     target_link_libraries(${host} PRIVATE tolvane_import)
     target_link_options(${host} PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 2097152,4096")
     add_dependencies(${host} tolvane_stand_in)
   endforeach()
   target_link_libraries(floor_host PRIVATE advapi32)
+  target_link_libraries(floor_service PRIVATE advapi32)
+
+  # The linker's two maps of trellium.exe, from which run_bench.py tells what
+  # takes the space in the image: lld's own lists every section taken from an
+  # object with its size, and names archive members without their archive;
+  # the link.exe-style one names each symbol's archive and object.
+  target_link_options(trellium PRIVATE "-Wl,-Map=${TRELLIUM_BIN}/trellium.map"
+    "-Wl,-Xlink=-map:${TRELLIUM_BIN}/trellium.symbols.map")
 
   file(GLOB driver_sources CONFIGURE_DEPENDS "${bench_dir}/windows/driver/*.cc")
   add_executable(wine_bench ${driver_sources})
@@ -20,7 +28,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   target_link_options(wine_bench PRIVATE -municode)
   target_link_libraries(wine_bench PRIVATE advapi32 psapi)
 
-  add_custom_target(bench_programs DEPENDS trellium tolvane_stand_in holder bare_engine_host floor_host wine_bench)
+  add_custom_target(bench_programs DEPENDS trellium tolvane_stand_in holder bare_engine_host floor_host floor_service
+    wine_bench)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(YAML_CPP REQUIRED IMPORTED_TARGET yaml-cpp)

@@ -14,6 +14,7 @@ template <typename T = void>
 using Outcome = std::expected<T, std::string>;
 
 using winapi::UniqueKernelHandle;
+using UniqueServiceHandle = winapi::UniqueService;
 
 // "<call> failed: <code>" for the thread's last error.
 inline std::unexpected<std::string> lastErrorOf(const char* call) {

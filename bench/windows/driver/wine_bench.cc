@@ -1,5 +1,5 @@
-// The Windows half of `make bench`: runs trellium.exe and the bare engine host
-// under Wine and prints one line per measured sample,
+// The Windows half of `make bench`: runs trellium.exe, the bare engine host
+// and the floor programs under Wine and prints one line per measured sample,
 //
 //   sample FIGURE baseline|subject|floor VALUE   (milliseconds; bytes, threads)
 //   check private-growth-8MiB BYTES
@@ -10,11 +10,12 @@
 //
 //   wine_bench.exe ROUNDS WARMUP BIN RETURN_DIR BLOCK_DIR SERVICE_DIR
 //
-// BIN holds trellium.exe, bare_engine_host.exe, floor_host.exe and the
-// stand-in engine;
+// BIN holds trellium.exe, bare_engine_host.exe, floor_host.exe,
+// floor_service.exe and the stand-in engine;
 // RETURN_DIR's stand-in settings say start=return, BLOCK_DIR's and
 // SERVICE_DIR's start=block. The service "gateway" is installed from
-// SERVICE_DIR for the run and uninstalled afterwards.
+// SERVICE_DIR for the run and uninstalled afterwards; the floor service is
+// registered beside it, working in SERVICE_DIR too, and deleted afterwards.
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +30,8 @@
 #include "driver/clock.h"
 #include "driver/engine_journal.h"
 #include "driver/private_memory.h"
+#include "driver/registered_service.h"
+#include "driver/service_control.h"
 #include "driver/service_watch.h"
 
 namespace trellium::bench {
@@ -40,6 +43,8 @@ constexpr DWORD kLongWaitMs = 30'000;
 // its memory is read; the same for both hosts.
 constexpr DWORD kSettleMs = 200;
 constexpr std::size_t kProbeBytes = 8 << 20;
+constexpr wchar_t kTrelliumServiceName[] = L"gateway";
+constexpr wchar_t kFloorServiceName[] = L"gateway_floor";
 
 struct Places {
   std::wstring bin;
@@ -52,6 +57,9 @@ struct Places {
   }
   std::wstring bareHost() const { return quoted(bin + L"\\bare_engine_host.exe"); }
   std::wstring floorHost() const { return quoted(bin + L"\\floor_host.exe"); }
+  std::wstring floorService() const {
+    return quoted(bin + L"\\floor_service.exe") + L" " + kFloorServiceName + L" " + quoted(serviceDir);
+  }
 };
 
 void printSample(std::string_view figure, std::string_view role, double value) {
@@ -137,7 +145,7 @@ class InstalledService {
     if (auto done = expectExit(*installer, "trellium.exe -service install", 0); !done) {
       return std::unexpected(done.error());
     }
-    auto watch = ServiceWatch::open(L"gateway");
+    auto watch = ServiceWatch::open(kTrelliumServiceName);
     if (!watch) return std::unexpected(watch.error());
     return InstalledService(places, std::move(*watch));
   }
@@ -167,6 +175,15 @@ class InstalledService {
   bool installed_ = true;
 };
 
+// The process of the running service `watch` looks at, opened with `access`.
+Outcome<UniqueKernelHandle> openServiceProcess(const ServiceWatch& watch, DWORD access) {
+  auto status = watch.status();
+  if (!status) return std::unexpected(status.error());
+  HANDLE opened = OpenProcess(access, FALSE, status->dwProcessId);
+  if (opened == nullptr) return lastErrorOf("OpenProcess");
+  return UniqueKernelHandle(opened);
+}
+
 struct ServiceSamples {
   double startMs = 0;
   MemorySample memory;
@@ -193,13 +210,10 @@ Outcome<ServiceSamples> serviceRound(const Places& places, const ServiceWatch& w
   if (auto running = watch.waitForState(SERVICE_RUNNING, kLongWaitMs); !running) {
     return std::unexpected(running.error());
   }
-  auto status = watch.status();
-  if (!status) return std::unexpected(status.error());
-  HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, status->dwProcessId);
-  if (opened == nullptr) return lastErrorOf("OpenProcess");
-  UniqueKernelHandle serviceProcess(opened);
+  auto serviceProcess = openServiceProcess(watch, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE);
+  if (!serviceProcess) return std::unexpected(serviceProcess.error());
   Sleep(kSettleMs);
-  auto memory = memoryOf(serviceProcess.get(), status->dwProcessId);
+  auto memory = memoryOf(serviceProcess->get(), GetProcessId(serviceProcess->get()));
   if (!memory) return std::unexpected(memory.error());
   samples.memory = *memory;
 
@@ -210,14 +224,65 @@ Outcome<ServiceSamples> serviceRound(const Places& places, const ServiceWatch& w
   if (auto done = expectExit(*stopper, "trellium.exe -service stop", 0); !done) return std::unexpected(done.error());
   samples.stopMs = nowMs() - *stopped;
 
-  if (WaitForSingleObject(serviceProcess.get(), kLongWaitMs) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(serviceProcess->get(), kLongWaitMs) != WAIT_OBJECT_0) {
     return std::unexpected(std::string("the service's process did not end after it stopped"));
   }
   return samples;
 }
 
+// One start of the service `name` by the service manager, timed from
+// StartServiceW to the engine's start-enter in SERVICE_DIR; then a stop
+// request, SERVICE_STOPPED and the end of its process, so that the next
+// start finds nothing of this one left.
+Outcome<double> managedStart(const Places& places, const std::wstring& name) {
+  auto control = ServiceControl::open(name);
+  if (!control) return std::unexpected(control.error());
+  auto watch = ServiceWatch::open(name);
+  if (!watch) return std::unexpected(watch.error());
+  EngineJournal journal(places.serviceDir);
+  if (auto cleared = journal.clear(); !cleared) return std::unexpected(cleared.error());
+
+  const double issued = nowMs();
+  if (auto started = control->start(); !started) return std::unexpected(started.error());
+  auto entered = journal.waitForStartEnter(kLongWaitMs);
+  if (!entered) return std::unexpected(entered.error());
+
+  if (auto running = watch->waitForState(SERVICE_RUNNING, kLongWaitMs); !running) {
+    return std::unexpected(running.error());
+  }
+  auto serviceProcess = openServiceProcess(*watch, SYNCHRONIZE);
+  if (!serviceProcess) return std::unexpected(serviceProcess.error());
+  if (auto requested = control->requestStop(); !requested) return std::unexpected(requested.error());
+  if (auto stopped = watch->waitForState(SERVICE_STOPPED, kLongWaitMs); !stopped) {
+    return std::unexpected(stopped.error());
+  }
+  if (WaitForSingleObject(serviceProcess->get(), kLongWaitMs) != WAIT_OBJECT_0) {
+    return std::unexpected(std::string("the service's process did not end after it stopped"));
+  }
+  return *entered - issued;
+}
+
+// trellium.exe's service against the floor service, both started by the
+// service manager alone: what trellium's service start costs beyond the
+// least a service host of the engine does.
+Outcome<> serviceFloorFigure(const Places& places, int warmup, int rounds) {
+  auto floor = RegisteredService::create(kFloorServiceName, places.floorService());
+  if (!floor) return std::unexpected("floor service: " + floor.error());
+  auto timed = [&places](const wchar_t* name, const char* what) {
+    return [&places, name, what]() -> Outcome<double> {
+      auto started = managedStart(places, name);
+      if (!started) return std::unexpected(std::string(what) + ": " + started.error());
+      return started;
+    };
+  };
+  return alternate(warmup, rounds, "service-start-managed",
+                   {{"subject", timed(kTrelliumServiceName, "trellium.exe service")},
+                    {"floor", timed(kFloorServiceName, "floor_service.exe")}});
+}
+
 // The service figures; the bare host's memory is read before the service run
-// in even rounds and after it in odd ones.
+// in even rounds and after it in odd ones. The comparison with the floor
+// service follows while "gateway" is still installed.
 Outcome<> serviceFigures(const Places& places, int warmup, int rounds) {
   auto service = InstalledService::install(places);
   if (!service) return std::unexpected(service.error());
@@ -237,7 +302,7 @@ Outcome<> serviceFigures(const Places& places, int warmup, int rounds) {
     printSample("threads", "subject", samples->memory.threads);
     printSample("service-stop", "subject", samples->stopMs);
   }
-  return {};
+  return serviceFloorFigure(places, warmup, rounds);
 }
 
 Outcome<> run(const Places& places, int warmup, int rounds) {
