@@ -9,12 +9,21 @@
 //   sample config-EXT subject|baseline MILLISECONDS
 //
 // and then loads deep JSON documents the whole way start-up takes them
-// (read, look up every key past the environment, decode, dump), where the
-// cost of long keys shows:
+// (read, look up every key past the environment, decode), where the cost of
+// long keys shows:
 //
 //   size deep-LEVELS BYTES
 //   keys deep-LEVELS COUNT
 //   sample deep-LEVELS subject MILLISECONDS
+//
+// and last the worst shape for key length (worst_shape.h) in every format,
+// from a base and with each of its dimensions doubled, and the file the
+// worst shape was first met with; the whole way, with the most memory the
+// load held at once:
+//
+//   size worst-EXT-VARIANT BYTES
+//   peak worst-EXT-VARIANT BYTES
+//   sample worst-EXT-VARIANT subject MILLISECONDS
 //
 //   config_load_bench ROUNDS WARMUP
 #include <chrono>
@@ -31,8 +40,11 @@
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
+#include "allocation_counter.h"
 #include "library_parse.h"
+#include "os/environment.h"
 #include "sample_documents.h"
+#include "worst_shape.h"
 
 namespace trellium::bench {
 
@@ -76,18 +88,18 @@ double timedLibraryParse(const fs::path& file, LibraryParse parse) {
 }
 
 // Start-up's whole use of the file: the reader set up as GetConfig sets it,
-// with an environment that holds none of the keys.
+// with the process's environment. The dump is not built: its level lies below
+// the structured logger's threshold.
 double timedFullLoad(const fs::path& directory) {
   config::ConfigReader reader;
-  reader.turnOnAutomaticEnvironment([](const std::string&) { return std::optional<std::string>(); });
+  reader.turnOnAutomaticEnvironment(os::environmentSnapshot());
   reader.setEnvironmentPrefix("GATEWAY");
   reader.setEnvironmentNameRewriting({{'-', '_'}, {'.', '_'}});
   reader.addSearchDirectory(directory.string());
   bool loaded = false;
   const double ms = millisecondsOf([&] {
     config::Config config;
-    loaded = reader.readConfigFile() && config::decodeConfig(reader.allSettings(), config) &&
-             !config::dumpText(reader).empty();
+    loaded = reader.readConfigFile() && config::decodeConfig(reader.settingsUnder(config::kDecodedKeys), config);
   });
   if (!loaded) fail("the reader did not load " + directory.string());
   return ms;
@@ -109,6 +121,24 @@ void measureDeep(std::size_t depth, const fs::path& root, int rounds, int warmup
   std::fflush(stdout);
 }
 
+void measureWorst(Format format, const std::string& variant, const WorstShape& shape, const fs::path& root,
+                  int rounds, int warmup) {
+  const std::string figure = "worst-" + std::string(extensionOf(format)) + "-" + variant;
+  const fs::path directory = root / figure;
+  fs::create_directories(directory);
+  const std::string document = worstShapeDocument(format, shape);
+  std::ofstream(directory / ("config." + std::string(extensionOf(format))), std::ios::binary) << document;
+  std::printf("size %s %zu\n", figure.c_str(), document.size());
+  startPeak();
+  timedFullLoad(directory);
+  std::printf("peak %s %zu\n", figure.c_str(), peakBytes());
+  for (int round = 0; round < warmup + rounds; ++round) {
+    const double subject = timedFullLoad(directory);
+    if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), subject);
+  }
+  std::fflush(stdout);
+}
+
 void measure(Format format, const fs::path& root, int rounds, int warmup) {
   const std::string figure = "config-" + std::string(extensionOf(format));
   const fs::path directory = root / std::string(extensionOf(format));
@@ -121,7 +151,9 @@ void measure(Format format, const fs::path& root, int rounds, int warmup) {
   config::ConfigReader counter;
   counter.addSearchDirectory(directory.string());
   if (!counter.readConfigFile()) fail("the reader did not load " + file.string());
-  std::printf("keys %s %zu\n", figure.c_str(), counter.allKeys().size());
+  std::size_t keys = 0;
+  counter.visitSettings([&keys](const config::ConfigReader::Setting&) { ++keys; });
+  std::printf("keys %s %zu\n", figure.c_str(), keys);
 
   const std::optional<LibraryParse> library = libraryParseOf(format);
   for (int round = 0; round < warmup + rounds; ++round) {
@@ -152,6 +184,14 @@ int main(int argc, char** argv) {
   for (Format format : kFormats) measure(format, root, rounds, warmup);
   // The deepest is one level short of the limit, with room for no more.
   for (std::size_t depth : {10, 50, 99}) measureDeep(depth, root, rounds, warmup);
+  constexpr WorstShape kBase{.maps = 24, .nameLength = 240, .leaves = 1'200};
+  for (Format format : kFormats) {
+    measureWorst(format, "base", kBase, root, rounds, warmup);
+    measureWorst(format, "leaves", {kBase.maps, kBase.nameLength, 2 * kBase.leaves}, root, rounds, warmup);
+    measureWorst(format, "names", {kBase.maps, 2 * kBase.nameLength, kBase.leaves}, root, rounds, warmup);
+    measureWorst(format, "maps", {2 * kBase.maps, kBase.nameLength, kBase.leaves}, root, rounds, warmup);
+  }
+  measureWorst(Format::Json, "first-met", {.maps = 99, .nameLength = 1'000, .leaves = 5'000}, root, rounds, warmup);
   std::filesystem::remove_all(root);
   return 0;
 }

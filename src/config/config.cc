@@ -46,15 +46,17 @@ diagnostics::Result<Config> loadConfig() {
   reader.addSearchDirectory(os::absolutePath("."));
   if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));
   Config config;
-  if (auto decoded = decodeConfig(reader.allSettings(), config); !decoded) {
+  if (auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config); !decoded) {
     return std::unexpected(diagnostics::addStack(decoded.error()));
   }
   return config;
 }
 
 void Config::Dump() const {
-  // Built and handed over even though debug lies below the logger's threshold.
-  structuredLogger().log(LogLevel::kDebug, "Configuration\n%s", dumpText(configReader()));
+  // The text costs the total length of all keys, which a deep file makes far
+  // larger than the file itself; it is built only when it would be written.
+  StructuredLogger& logger = structuredLogger();
+  if (logger.writes(LogLevel::kDebug)) logger.log(LogLevel::kDebug, "Configuration\n%s", dumpText(configReader()));
 }
 
 }  // namespace trellium::config

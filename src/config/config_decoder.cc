@@ -19,10 +19,10 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"debug", &Config::Debug},
-    {"verbose", &Config::Verbose},
-    {"service", &Config::Service},
-    {"workdir", &Config::WorkDir},
+    {kDecodedKeys[0].data(), &Config::Debug},
+    {kDecodedKeys[1].data(), &Config::Verbose},
+    {kDecodedKeys[2].data(), &Config::Service},
+    {kDecodedKeys[3].data(), &Config::WorkDir},
 };
 
 std::string typeName(const Value& value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "config/config.h"
 #include "config/value.h"
 
@@ -10,5 +12,8 @@ namespace trellium::config {
 // values. Every field is tried; if any fails, the error is "N error(s)
 // decoding:" and, after an empty line, one "* " line per failed field, sorted.
 diagnostics::Status decodeConfig(const Map& settings, Config& config);
+
+// The keys of the top map that decoding reads, one per field.
+inline constexpr std::string_view kDecodedKeys[] = {"debug", "verbose", "service", "workdir"};
 
 }  // namespace trellium::config

@@ -1,5 +1,9 @@
 #include "config/config_dump.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "config/plain_form.h"
 
 namespace trellium::config {
@@ -19,18 +23,21 @@ bool isSecret(std::string_view key) {
 }  // namespace
 
 std::string dumpText(const ConfigReader& reader) {
-  std::string text;
-  reader.visitValues(
-      [&text](std::string_view key, const Value* value) {
-        text.append("    ").append(key).append(" = ");
-        if (isSecret(key)) {
-          text += "********";
+  std::vector<std::pair<std::string, std::string>> lines;
+  reader.visitSettings(
+      [&lines](const ConfigReader::Setting& setting) {
+        std::string shown;
+        if (isSecret(setting.key)) {
+          shown = "********";
         } else {
-          text += value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*value);
+          shown = setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
         }
-        text += '\n';
+        lines.emplace_back(setting.key, std::move(shown));
       },
-      isSecret);
+      [](const ConfigReader::Setting& setting) { return isSecret(setting.key); });
+  std::ranges::sort(lines, {}, &std::pair<std::string, std::string>::first);
+  std::string text;
+  for (const auto& [key, shown] : lines) text.append("    ").append(key).append(" = ").append(shown).append("\n");
   return text;
 }
 

@@ -14,20 +14,6 @@ namespace trellium::config {
 
 namespace {
 
-using FormatReader = formats::ReadResult (*)(std::istream&);
-
-FormatReader readerFor(std::string_view extension) {
-  if (extension == "json") return formats::readJson;
-  if (extension == "toml") return formats::readToml;
-  if (extension == "yaml" || extension == "yml") return formats::readYaml;
-  if (extension == "properties" || extension == "props" || extension == "prop") {
-    return formats::readJavaProperties;
-  }
-  if (extension == "hcl" || extension == "tfvars") return formats::readHcl;
-  if (extension == "dotenv" || extension == "env") return formats::readDotenv;
-  return formats::readIni;
-}
-
 struct FoundFile {
   std::string path;
   std::string_view extension;
@@ -42,15 +28,6 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
     }
   }
   return std::nullopt;
-}
-
-// How many leading bytes the two texts share. A plain loop: the long keys of
-// deep files compare this way once each, and it stays cheap unoptimised too.
-std::size_t sharedLength(std::string_view a, std::string_view b) {
-  const std::size_t most = std::min(a.size(), b.size());
-  std::size_t length = 0;
-  while (length < most && a[length] == b[length]) ++length;
-  return length;
 }
 
 diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
@@ -103,7 +80,7 @@ diagnostics::Status ConfigReader::readConfigFile() {
     auto content = os::readWholeFile(found->path);
     if (!content) return std::unexpected(content.error());
     std::istringstream in(std::move(*content));
-    formats::ReadResult tree = readerFor(found->extension)(in);
+    formats::ReadResult tree = formats::readerForExtension(found->extension)(in);
     if (!tree) return std::unexpected(parseError(found->path, tree.error()));
     fileValues_ = lowerCaseKeys(std::move(*tree));
   } catch (const std::bad_alloc&) {
@@ -113,140 +90,110 @@ diagnostics::Status ConfigReader::readConfigFile() {
   return {};
 }
 
-std::vector<std::string> ConfigReader::allKeys() const { return listKeys(fileValues_); }
-
-void ConfigReader::appendEnvironmentName(std::string& name, std::string_view key) const {
-  for (char c : key) name += environmentNameCharacters_[static_cast<unsigned char>(c)];
-}
-
-std::optional<std::string> ConfigReader::nonEmptyVariable(const std::string& name) const {
+std::optional<std::string> ConfigReader::nonEmptyVariable(std::string_view name) const {
   std::optional<std::string> value = environment_(name);
   if (!value || value->empty()) return std::nullopt;
   return value;
 }
 
-std::optional<std::string> ConfigReader::environmentValue(std::string_view key) const {
-  std::string name;
-  name.reserve(environmentPrefix_.size() + 1 + key.size());
-  if (!environmentPrefix_.empty()) {
-    appendEnvironmentName(name, environmentPrefix_);
-    appendEnvironmentName(name, "_");
-  }
-  appendEnvironmentName(name, key);
-  return nonEmptyVariable(name);
-}
+namespace {
 
-std::optional<Value> ConfigReader::fileValue(std::string_view key) const {
-  const Value* found = findAtKey(fileValues_, key);
-  if (found == nullptr || found->is<Null>()) return std::nullopt;
-  return *found;
-}
+// The variable names of a key and of its leading parts, kept from one key to
+// the next for the levels the two share, with whether each leading part's
+// variable is set once that has been asked.
+class EnvironmentNames {
+ public:
+  EnvironmentNames(std::string prefix, const std::array<char, 256>& characters)
+      : name_(std::move(prefix)), prefixSize_(name_.size()), characters_(characters) {}
 
-std::optional<Value> ConfigReader::get(std::string_view key) const {
-  std::string lowered = diagnostics::lowerCaseAscii(key);
-  if (automaticEnvironment_) {
-    if (auto text = environmentValue(lowered)) return Value(std::move(*text));
-    for (std::size_t dot = lowered.find('.'); dot != std::string::npos; dot = lowered.find('.', dot + 1)) {
-      if (environmentValue(std::string_view(lowered).substr(0, dot))) return std::nullopt;
+  void follow(const ConfigReader::Setting& setting) {
+    const std::size_t kept = std::min(setting.keptLevels, levelEnds_.size());
+    levelEnds_.resize(kept);
+    name_.resize(kept == 0 ? prefixSize_ : levelEnds_.back());
+    leadingSet_.resize(std::min(leadingSet_.size(), kept));
+    for (std::size_t i = kept; i < setting.levels.size(); ++i) {
+      if (i > 0) append(".");
+      append(setting.levels[i]);
+      levelEnds_.push_back(name_.size());
     }
   }
-  return fileValue(lowered);
-}
 
-void ConfigReader::visitValues(const ValueVisitor& visit, const KeyFilter& leaveOut) const {
-  Leaves leaves = listLeaves(fileValues_);
-  const auto keyOf = [&leaves](const Leaves::Leaf& leaf) { return leaves.keyOf(leaf); };
-  if (!std::ranges::is_sorted(leaves.list, {}, keyOf)) std::ranges::sort(leaves.list, {}, keyOf);
-  // Without "." inside map keys, a key's levels lead to where it was found.
-  const auto fileValueOf = [&](const Leaves::Leaf& leaf) -> const Value* {
-    const Value* found = leaves.dottedKeys ? findAtKey(fileValues_, keyOf(leaf)) : leaf.value;
-    return found == nullptr || found->is<Null>() ? nullptr : found;
-  };
-  // The variable name of the last key looked up; the next key rewrites only
-  // what follows the part it shares with it.
-  std::string name;
-  if (!environmentPrefix_.empty()) {
-    appendEnvironmentName(name, environmentPrefix_);
-    appendEnvironmentName(name, "_");
-  }
-  const std::size_t nameStart = name.size();
-  // The leading parts of the last key looked up, shortest first, each as the
-  // offset of the "." that ends it and, once asked, whether its variable is
-  // set. Sorted keys share them with the keys before.
-  struct Leading {
-    std::size_t end;
-    std::optional<bool> set;
-  };
-  std::vector<Leading> leading;
-  // How many of the leading parts, from the first, are known to be unset.
-  std::size_t knownUnset = 0;
-  std::string_view previous;
-  const auto hidden = [&] {
-    for (; knownUnset < leading.size(); ++knownUnset) {
-      Leading& part = leading[knownUnset];
-      if (!part.set) part.set = nonEmptyVariable(name.substr(0, nameStart + part.end)).has_value();
-      if (*part.set) return true;
+  std::string_view ofKey() const { return name_; }
+
+  // Whether the variable of any leading part is set, asking `isSet` about
+  // each part not yet asked, shortest first, until one is.
+  template <typename IsSet>
+  bool anyLeadingPartSet(const IsSet& isSet) {
+    if (!leadingSet_.empty() && leadingSet_.back()) return true;
+    while (leadingSet_.size() + 1 < levelEnds_.size()) {
+      leadingSet_.push_back(isSet(std::string_view(name_).substr(0, levelEnds_[leadingSet_.size()])));
+      if (leadingSet_.back()) return true;
     }
     return false;
-  };
-  for (const Leaves::Leaf& leaf : leaves.list) {
-    const std::string_view key = keyOf(leaf);
-    if (leaveOut && leaveOut(key)) {
-      visit(key, nullptr);
-      continue;
-    }
-    if (!automaticEnvironment_) {
-      visit(key, fileValueOf(leaf));
-      continue;
-    }
-    const std::size_t shared = sharedLength(key, previous);
-    while (!leading.empty() && leading.back().end >= shared) leading.pop_back();
-    knownUnset = std::min(knownUnset, leading.size());
-    const std::size_t from = leading.empty() ? 0 : leading.back().end + 1;
-    for (std::size_t dot = key.find('.', from); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
-      leading.push_back({dot, std::nullopt});
-    }
-    name.resize(nameStart + shared);
-    appendEnvironmentName(name, key.substr(name.size() - nameStart));
-    previous = key;
-    if (std::optional<std::string> text = nonEmptyVariable(name)) {
-      const Value value(std::move(*text));
-      visit(key, &value);
-    } else {
-      visit(key, hidden() ? nullptr : fileValueOf(leaf));
-    }
   }
+
+ private:
+  void append(std::string_view text) {
+    for (char c : text) name_ += characters_[static_cast<unsigned char>(c)];
+  }
+
+  std::string name_;
+  const std::size_t prefixSize_;
+  const std::array<char, 256>& characters_;
+  // Where the name ends after each level of the key.
+  std::vector<std::size_t> levelEnds_;
+  // For the leading parts asked so far, shortest first: whether the variable is set.
+  std::vector<bool> leadingSet_;
+};
+
+}  // namespace
+
+void ConfigReader::visitSettings(const SettingVisitor& visit, const KeyFilter& leaveOut) const {
+  std::string prefix;
+  if (!environmentPrefix_.empty()) {
+    for (char c : environmentPrefix_ + "_") prefix += environmentNameCharacters_[static_cast<unsigned char>(c)];
+  }
+  EnvironmentNames names(std::move(prefix), environmentNameCharacters_);
+  const auto isSet = [this](std::string_view name) { return nonEmptyVariable(name).has_value(); };
+  walkKeys(fileValues_, [&](const KeyNode& node) {
+    Setting setting{node.key, node.levels, node.keptLevels, node.value->is<Null>() ? nullptr : node.value};
+    std::optional<Value> fromEnvironment;
+    if (automaticEnvironment_) names.follow(setting);
+    if (leaveOut && leaveOut(setting)) {
+      setting.value = nullptr;
+    } else if (automaticEnvironment_) {
+      if (std::optional<std::string> text = nonEmptyVariable(names.ofKey())) {
+        setting.value = &fromEnvironment.emplace(std::move(*text));
+      } else if (names.anyLeadingPartSet(isSet)) {
+        setting.value = nullptr;
+      }
+    }
+    visit(setting);
+  });
 }
 
-Map ConfigReader::allSettings() const {
+Map ConfigReader::settingsUnder(std::span<const std::string_view> topLevelKeys) const {
   Map settings;
-  // The maps on the way to the last key placed, one for each of its levels
-  // but the last, with the offset of the "." that ends that level. Sorted
-  // keys share them with the key before, so each level is found once.
-  struct Level {
-    std::size_t end;
-    Map* map;
-  };
-  std::vector<Level> path;
-  std::string_view previous;
-  visitValues([&](std::string_view key, const Value* value) {
-    if (value == nullptr) return;
-    const std::size_t shared = sharedLength(key, previous);
-    previous = key;
-    while (!path.empty() && path.back().end >= shared) path.pop_back();
-    Map* map = path.empty() ? &settings : path.back().map;
-    std::size_t from = path.empty() ? 0 : path.back().end + 1;
+  // maps[i] is the map under the first i + 1 levels of the last key placed.
+  // A key keeps those of the levels it shares with the key before, so each
+  // level is found once.
+  std::vector<Map*> maps;
+  visitSettings([&](const Setting& setting) {
+    if (maps.size() > setting.keptLevels) maps.resize(setting.keptLevels);
+    if (setting.value == nullptr) return;
+    Map* map = maps.empty() ? &settings : maps.back();
     // A level on the way that holds no map is replaced by one.
-    for (std::size_t dot = key.find('.', from); dot != std::string_view::npos; dot = key.find('.', from)) {
-      const std::string_view level = key.substr(from, dot - from);
+    for (std::size_t i = maps.size(); i + 1 < setting.levels.size(); ++i) {
+      const std::string_view level = setting.levels[i];
       auto next = map->find(level);
       if (next == map->end()) next = map->emplace(std::string(level), Map{}).first;
       if (!next->second.is<Map>()) next->second = Value(Map{});
       map = &next->second.as<Map>();
-      path.push_back({dot, map});
-      from = dot + 1;
+      maps.push_back(map);
     }
-    map->insert_or_assign(std::string(key.substr(from)), *value);
+    map->insert_or_assign(std::string(setting.levels.back()), *setting.value);
+  }, [topLevelKeys](const Setting& setting) {
+    return std::ranges::find(topLevelKeys, setting.levels.front()) == topLevelKeys.end();
   });
   return settings;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,35 +48,39 @@ class ConfigReader {
   // The path of the file read; empty before one is found.
   const std::string& filePath() const { return filePath_; }
 
-  // Every key of the file values.
-  std::vector<std::string> allKeys() const;
+  // One key of the file values with what it stands for: a non-empty
+  // environment variable's text; nothing when a variable for a leading part
+  // of the key is set (it hides the key); otherwise the file's value, where a
+  // null counts as nothing.
+  struct Setting {
+    // The key's levels joined by ".", and the levels one by one.
+    std::string_view key;
+    std::span<const std::string_view> levels;
+    // How many leading levels this key shares with the one visited before.
+    std::size_t keptLevels;
+    // Null for nothing.
+    const Value* value;
+  };
+  using SettingVisitor = std::function<void(const Setting&)>;
+  // Tells, from a Setting's key and levels, whether to leave it out.
+  using KeyFilter = std::function<bool(const Setting& setting)>;
+  // Calls `visit` once for every key of the file values, a key before the keys
+  // it is a leading part of, otherwise in no particular order; keys that
+  // `leaveOut` names come with nothing, and nothing is looked up for them.
+  // Leading parts shared by keys are looked up once, and only names that the
+  // environment can hold are asked for. What a Setting shows stays valid
+  // until `visit` returns.
+  void visitSettings(const SettingVisitor& visit, const KeyFilter& leaveOut = nullptr) const;
 
-  // The value of `key`: a non-empty environment variable's text; nothing when
-  // a variable for a leading part of the key is set (it hides the key);
-  // otherwise the file's value. A null in the file counts as no value.
-  std::optional<Value> get(std::string_view key) const;
-
-  // Calls `visit` for every key of the file values in byte order, with what
-  // get() gives for it (null for nothing), but for keys that `leaveOut` names:
-  // those come with null, and nothing is looked up for them. Keys that share
-  // leading parts have those looked up once. The key and the value stay valid
-  // until visitValues returns.
-  using ValueVisitor = std::function<void(std::string_view key, const Value* value)>;
-  using KeyFilter = std::function<bool(std::string_view key)>;
-  void visitValues(const ValueVisitor& visit, const KeyFilter& leaveOut = nullptr) const;
-
-  // Every key that has a value, as a tree split at ".". Keys are placed in
-  // byte order, so where a key is both a value and the start of longer keys
-  // the longer ones win.
-  Map allSettings() const;
+  // Every key that has a value and whose first level is one of
+  // `topLevelKeys`, as a tree split at ".". Where a key is both a value and
+  // the start of longer keys, the longer ones win. Nothing is looked up for
+  // the other keys.
+  Map settingsUnder(std::span<const std::string_view> topLevelKeys) const;
 
  private:
-  std::optional<std::string> environmentValue(std::string_view key) const;
   // The variable's text when it is set and not empty.
-  std::optional<std::string> nonEmptyVariable(const std::string& name) const;
-  // The variable name of `key` without its leading prefix and "_".
-  void appendEnvironmentName(std::string& name, std::string_view key) const;
-  std::optional<Value> fileValue(std::string_view key) const;
+  std::optional<std::string> nonEmptyVariable(std::string_view name) const;
 
   bool automaticEnvironment_ = false;
   os::EnvironmentLookup environment_;

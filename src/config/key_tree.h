@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/value.h"
 
@@ -13,33 +13,26 @@ namespace trellium::config {
 // inside lists. Where two keys of one map differ only in case, one survives.
 Map lowerCaseKeys(Map map);
 
-// Every path from the top to a value that is not a map, its keys joined with
-// ".". Lists are values and are not looked into; empty maps give no key.
-std::vector<std::string> listKeys(const Map& top);
-
-// Every key of listKeys with the value the walk found it at. The keys lie back
-// to back in one buffer, so listing them costs no allocation per key.
-// `dottedKeys` tells whether any map key holds "."; only then may a lookup of
-// a key lead elsewhere than to where it was found.
-struct Leaves {
-  struct Leaf {
-    std::size_t begin;
-    std::size_t size;
-    const Value* value;
-  };
-  std::string keys;
-  std::vector<Leaf> list;
-  bool dottedKeys = false;
-
-  std::string_view keyOf(const Leaf& leaf) const { return std::string_view(keys).substr(leaf.begin, leaf.size); }
+// One key of a tree as walkKeys meets it. The views stay valid while the tree
+// is unchanged; `key` and `levels` only until the visitor returns.
+struct KeyNode {
+  // The key's levels joined by ".", and the levels one by one.
+  std::string_view key;
+  std::span<const std::string_view> levels;
+  // How many leading levels this key shares with the key met before it.
+  std::size_t keptLevels;
+  // What looking the key up in the tree finds: at each map the runs of the
+  // remaining levels are tried as whole keys, longest first, and a run that
+  // leads nowhere gives way to a shorter one. Never null; may be a map where
+  // another path spells the same key.
+  const Value* value;
 };
-Leaves listLeaves(const Map& top);
 
-// The value that `levels` lead to, or null when none. At each map the runs of
-// the remaining levels are tried as whole keys, longest first, so a key that
-// itself holds "." is found; a run that leads nowhere gives way to a shorter one.
-const Value* findAtLevels(const Map& top, std::span<const std::string> levels);
-// The same for a key whose levels are joined by ".".
-const Value* findAtKey(const Map& top, std::string_view key);
+// Calls `visit` once for each key of `top`: the map keys along every path to
+// a value that is not a map, joined by "." (lists are values; empty maps give
+// no key). Paths that spell the same key give it once. A key comes before the
+// keys it is a leading part of; keys are otherwise in no particular order.
+// The cost follows the size of the tree, not the total length of its keys.
+void walkKeys(const Map& top, const std::function<void(const KeyNode&)>& visit);
 
 }  // namespace trellium::config

@@ -57,11 +57,15 @@ class StructuredLogger {
   StructuredLogger(diagnostics::OutputStream& out, Settings settings,
                    Clock clock = diagnostics::currentLocalTime);
 
-  // Writes the format applied to the values, unless the level lies below the
-  // threshold (the level "none" is always written). Write failures are ignored.
+  // Whether a message at `level` is written: not when the level lies below
+  // the threshold, but the level "none" always is.
+  bool writes(LogLevel level) const { return level >= settings_.threshold || level == LogLevel::kNone; }
+
+  // Writes the format applied to the values, unless writes(level) says no.
+  // Write failures are ignored.
   template <typename... Args>
   void log(LogLevel level, LocatedFormat format, const Args&... args) {
-    if (level < settings_.threshold && level != LogLevel::kNone) return;
+    if (!writes(level)) return;
     write(level, format.where, diagnostics::sprintf(format.text, args...));
   }
 

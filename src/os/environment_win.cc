@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -44,6 +45,7 @@ using VariablesByLength = std::map<std::size_t, std::vector<Variable>>;
 
 EnvironmentLookup environmentSnapshot() {
   auto variables = std::make_shared<VariablesByLength>();
+  std::size_t longest = 0;
   const winapi::UniqueEnvironmentBlock block(GetEnvironmentStringsW());
   for (const wchar_t* entry = block.get(); entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1) {
     const std::wstring_view text(entry);
@@ -51,11 +53,17 @@ EnvironmentLookup environmentSnapshot() {
     const std::size_t equals = text.find(L'=', 1);
     if (equals == std::wstring_view::npos) continue;
     (*variables)[equals].push_back({std::wstring(text.substr(0, equals)), winapi::toUtf8(text.substr(equals + 1))});
+    longest = std::max(longest, equals);
   }
-  return [variables](const std::string& name) -> std::optional<std::string> {
-    std::wstring wideName = winapi::toUtf16(name);
+  // No UTF-16 unit comes from more than four UTF-8 bytes, valid or not, so a
+  // longer name can match none held and is not converted.
+  const std::size_t longestBytes = 4 * longest;
+  return [variables, longestBytes](std::string_view name) -> std::optional<std::string> {
     // The system reads the name up to its first NUL.
-    wideName.resize(std::wcslen(wideName.c_str()));
+    const std::size_t nul = name.substr(0, longestBytes + 1).find('\0');
+    if (nul != std::string_view::npos) name = name.substr(0, nul);
+    if (name.size() > longestBytes) return std::nullopt;
+    const std::wstring wideName = winapi::toUtf16(name);
     auto sameLength = variables->find(wideName.size());
     if (wideName.empty() || sameLength == variables->end()) return std::nullopt;
     for (const Variable& variable : sameLength->second) {

@@ -18,6 +18,16 @@ def control(code):
     return wine(BIN / "service_query.exe", "control", "gateway", code).stdout.decode()
 
 
+def deep_configuration(maps=99, name_length=1000, leaves=5000):
+    """A legal config.json in which one name serves many keys: `maps` maps
+    nested under names of `name_length` letters (the deepest the readers
+    allow), the innermost holding `leaves` numbers, so every key is about
+    maps × name_length characters long while the file spells each name once."""
+    names = ["l" + chr(ord("a") + level % 26) * (name_length - 1) for level in range(maps)]
+    leaf_text = ", ".join(f'"k{leaf}": {leaf}' for leaf in range(leaves))
+    return "{" + "".join(f'"{name}": {{' for name in names) + leaf_text + "}" * maps + "}\n"
+
+
 def journal(folder):
     path = folder / "tolvane-stand-in.log"
     return path.read_text().splitlines() if path.exists() else []
@@ -81,6 +91,13 @@ class ServiceLife(unittest.TestCase):
             self.assertEqual([c[0] for c in calls], ["start", "stop"])
             self.assertNotEqual(calls[0][1], calls[1][1], "Start and Stop ran on one thread")
             self.assertEqual({c[2] for c in calls}, {winpath(folder)})
+
+    def test_a_deep_configuration_of_long_names_lets_the_service_start(self):
+        files = {"tolvane-stand-in.txt": "start=block\n", "config.json": deep_configuration()}
+        with install_dir("gw deep", files=files) as folder, wine_session(), installed(folder):
+            self.assertGreater(len(files["config.json"]), 170_000)
+            self.assertEqual(self.run_service(folder), (1, 0, 0))
+            self.assertEqual([c[0] for c in journal_calls(journal(folder))], ["start", "stop"])
 
     def test_engine_ending_by_itself_stops_the_service(self):
         for result, failed in (("1", True), ("2", False), ("-1", False)):

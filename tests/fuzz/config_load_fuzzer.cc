@@ -11,15 +11,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
 #include "config/formats/key_levels.h"
+#include "config/formats/format_reader.h"
+#include "config/key_tree.h"
 #include "config/plain_form.h"
+#include "unit/config/key_lookup_oracle.h"
 
 namespace {
 
@@ -37,8 +44,11 @@ const std::filesystem::path& scratchFolder() {
   return folder;
 }
 
+// Held against the single walk on inputs small enough for its cost.
+constexpr std::size_t kLargestOracleInput = 4096;
+
 // Variables that hide or replace some of the keys the seeds hold.
-std::optional<std::string> environment(const std::string& name) {
+std::optional<std::string> environment(std::string_view name) {
   if (name == "GATEWAY_DEBUG") return "1";
   if (name == "GATEWAY_A_B") return "set";
   if (name == "GATEWAY_K_K_K") return "";
@@ -66,15 +76,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  // The walk over all keys agrees with lookups one key at a time, and no key
-  // is deeper than the readers allow.
-  reader.visitValues([&reader](std::string_view key, const Value* value) {
-    if (formats::countKeyLevels(key) > formats::kMaxNestingDepth) std::abort();
-    const std::string visited = value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*value);
-    if (visited != plainForm(reader.get(key))) std::abort();
+  // No key is deeper than the readers allow, and on small inputs the walk
+  // over all keys agrees with lookups one key at a time from the top.
+  std::map<std::string, std::string> visited;
+  reader.visitSettings([&visited](const ConfigReader::Setting& setting) {
+    if (setting.levels.size() > formats::kMaxNestingDepth) std::abort();
+    const std::string shown = setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
+    if (!visited.emplace(setting.key, shown).second) std::abort();
   });
+  if (size <= kLargestOracleInput) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    const formats::ReadResult tree = formats::readerForExtension(extension)(in);
+    if (!tree) std::abort();
+    const Map lowered = lowerCaseKeys(*tree);
+    const std::vector<std::string> keys = trellium::testing::everyKey(lowered);
+    if (keys.size() != visited.size()) std::abort();
+    for (const std::string& key : keys) {
+      auto found = visited.find(key);
+      if (found == visited.end() || found->second != plainForm(trellium::testing::lookUp(lowered, environment, key))) std::abort();
+    }
+  }
   Config config;
-  auto decoded = decodeConfig(reader.allSettings(), config);
+  auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config);
   if (!decoded && decoded.error().plainText().empty()) std::abort();
   // Made for the faults the dump may meet; the text itself is not checked.
   dumpText(reader);

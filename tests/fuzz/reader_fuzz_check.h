@@ -36,13 +36,11 @@ inline void checkReadAndUse(Reader reader, const uint8_t* data, size_t size,
     return;
   }
   Map lowered = lowerCaseKeys(*result);
-  // The walk backtracks over every way to split a key, so each listed key
-  // leads to a value; and no key splits into more levels than the tree may
-  // have, however the document made them.
-  for (const std::string& key : listKeys(lowered)) {
-    if (countKeyLevels(key) > kMaxNestingDepth) std::abort();
-    if (findAtLevels(lowered, splitKeyLevels(key)) == nullptr) std::abort();
-  }
+  // No key splits into more levels than the tree may have, however the
+  // document made them.
+  walkKeys(lowered, [](const KeyNode& node) {
+    if (node.levels.size() > kMaxNestingDepth || countKeyLevels(node.key) != node.levels.size()) std::abort();
+  });
   // Shown for the faults the walk may meet; the text itself is not checked.
   plainForm(Value(std::move(lowered)));
 }

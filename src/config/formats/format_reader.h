@@ -45,4 +45,9 @@ using ReadResult = std::expected<Map, ReadError>;
 [[nodiscard]] ReadResult readDotenv(std::istream& in);
 [[nodiscard]] ReadResult readIni(std::istream& in);
 
+using FormatReader = ReadResult (*)(std::istream&);
+// The reader of a configuration file's extension (without the "."); INI for
+// any extension that names no other format.
+FormatReader readerForExtension(std::string_view extension);
+
 }  // namespace trellium::config::formats

@@ -95,6 +95,7 @@ class IniParser {
     // A section needs room for at least one key level below it.
     if (countKeyLevels(name) >= kMaxNestingDepth) return tooDeep();
     section_ = splitKeyLevels(name);
+    sectionMap_.reset();
     return {};
   }
 
@@ -107,8 +108,7 @@ class IniParser {
     if (key.empty()) return failAt(separator, "expected a key before " + describeByte(line_[separator]));
 
     if (section_.size() + countKeyLevels(key) > kMaxNestingDepth) return tooDeep();
-    Entry entry{section_, {}, indent};
-    for (std::string& level : splitKeyLevels(key)) entry.levels.push_back(std::move(level));
+    Entry entry{splitKeyLevels(key), {}, indent};
 
     const std::size_t valueStart = line_.find_first_not_of(kBlanks, separator + 1);
     if (valueStart != std::string_view::npos && line_[valueStart] == '"') {
@@ -143,9 +143,19 @@ class IniParser {
                              " levels together")));
   }
 
+  // The section's levels are walked once, at its first entry, so an empty
+  // section leaves no map and a long section name costs once, not per entry.
   void finishEntry() {
     if (!entry_) return;
-    placeAtLevels(top_, entry_->levels, Value(std::move(entry_->value)));
+    if (!sectionMap_) sectionMap_ = mapAtLevels(top_, section_);
+    if (*sectionMap_ != nullptr) {
+      placeAtLevels(**sectionMap_, entry_->levels, Value(std::move(entry_->value)));
+    } else {
+      // A value stands in the section's way: the entry keeps it beside as a whole key.
+      std::vector<std::string> levels = section_;
+      levels.insert(levels.end(), entry_->levels.begin(), entry_->levels.end());
+      placeAtLevels(top_, levels, Value(std::move(entry_->value)));
+    }
     entry_.reset();
   }
 
@@ -153,6 +163,9 @@ class IniParser {
   SourcePosition lineStart_;
   std::string_view line_;
   std::vector<std::string> section_{"DEFAULT"};
+  // Where the section's entries go once its first entry has walked there;
+  // null when a value stands in the way.
+  std::optional<Map*> sectionMap_;
   std::optional<Entry> entry_;
   Map top_;
 };

@@ -84,4 +84,14 @@ void placeAtLevels(Map& top, std::span<const std::string> levels, Value value) {
   }
 }
 
+Map* mapAtLevels(Map& top, std::span<const std::string> levels) {
+  Map* map = &top;
+  for (const std::string& level : levels) {
+    auto found = map->try_emplace(level, Map{}).first;
+    if (!found->second.is<Map>()) return nullptr;
+    map = &found->second.as<Map>();
+  }
+  return map;
+}
+
 }  // namespace trellium::config::formats

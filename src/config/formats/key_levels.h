@@ -45,4 +45,9 @@ inline bool keyTooDeep(std::size_t mapLevel, std::string_view key) {
 // keys, so both stay reachable.
 void placeAtLevels(Map& top, std::span<const std::string> levels, Value value);
 
+// The map that `levels` lead to from `top`, making maps where none are; none
+// when a value stands in the way. Placing below it is placing at the levels
+// joined after `levels`, without walking them again.
+Map* mapAtLevels(Map& top, std::span<const std::string> levels);
+
 }  // namespace trellium::config::formats

@@ -74,8 +74,8 @@ TEST(ConfigDump, NeverLooksUpMaskedKeys) {
   dir.write("config.yaml", "db:\n  password: p\n  host: h\ntls:\n  passphrase: q\n");
   std::vector<std::string> asked;
   ConfigReader reader;
-  reader.turnOnAutomaticEnvironment([&asked](const std::string& name) -> std::optional<std::string> {
-    asked.push_back(name);
+  reader.turnOnAutomaticEnvironment([&asked](std::string_view name) -> std::optional<std::string> {
+    asked.emplace_back(name);
     return "from the environment";
   });
   reader.setEnvironmentPrefix("GATEWAY");

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
+#include "config/formats/format_reader.h"
+#include "config/key_tree.h"
 #include "config/plain_form.h"
+#include "unit/config/key_lookup_oracle.h"
+#include "unit/config/settings_of.h"
 #include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
@@ -25,17 +30,11 @@ ConfigReader programReader(const ScratchDir& dir, os::EnvironmentLookup environm
   return reader;
 }
 
-// Places `value` under the levels of `key`, walking from the top each time;
-// a level on the way that holds no map is replaced by one.
-void placeOneByOne(Map& top, std::string_view key, const Value& value) {
-  Map* map = &top;
-  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.')) {
-    Value& level = (*map)[std::string(key.substr(0, dot))];
-    if (!level.is<Map>()) level = Value(Map{});
-    map = &level.as<Map>();
-    key.remove_prefix(dot + 1);
-  }
-  (*map)[std::string(key)] = value;
+// The reader's value of `key` in plain form; "<nil>" for none or no such key.
+std::string settingOf(const ConfigReader& reader, const std::string& key) {
+  const auto settings = testing::settingsOf(reader);
+  auto found = settings.find(key);
+  return found == settings.end() ? "<nil>" : found->second;
 }
 
 struct FindCase {
@@ -73,10 +72,10 @@ TEST(ConfigReader, FindsTheFirstCandidateThatIsAFile) {
     ASSERT_TRUE(reader.readConfigFile().has_value());
     if (c.expectedFile.empty()) {
       EXPECT_EQ(reader.filePath(), "");
-      EXPECT_TRUE(reader.allKeys().empty());
+      EXPECT_TRUE(testing::settingsOf(reader).empty());
     } else {
       EXPECT_EQ(reader.filePath(), testing::toUtf8(dir.path() / c.expectedFile));
-      EXPECT_EQ(reader.allKeys(), std::vector<std::string>{"from"});
+      EXPECT_EQ(testing::settingsOf(reader).size(), 1u);
     }
   }
 }
@@ -89,7 +88,7 @@ TEST(ConfigReader, SearchesDirectoriesInTheOrderAdded) {
   reader.addSearchDirectory(second.text());
   reader.addSearchDirectory(first.text());  // already there: stays first
   ASSERT_TRUE(reader.readConfigFile().has_value());
-  EXPECT_EQ(plainForm(reader.get("from")), "first");
+  EXPECT_EQ(settingOf(reader, "from"), "first");
 }
 
 TEST(ConfigReader, ParseFailuresNameTheReader) {
@@ -110,7 +109,7 @@ TEST(ConfigReader, ReadsANonAsciiFolder) {
   ConfigReader reader;
   reader.addSearchDirectory(testing::toUtf8(folder));
   ASSERT_TRUE(reader.readConfigFile().has_value());
-  EXPECT_EQ(plainForm(reader.get("name")), "ü");
+  EXPECT_EQ(settingOf(reader, "name"), "ü");
 }
 
 struct LookupCase {
@@ -137,7 +136,6 @@ TEST(ConfigReader, LooksUpEnvironmentThenFile) {
       {"environment wins", {{"GATEWAY_DEBUG", "1"}}, "debug", "1"},
       {"empty variable counts as unset", {{"GATEWAY_DEBUG", ""}}, "debug", "false"},
       {"without the prefix nothing happens", {{"DEBUG", "1"}}, "debug", "false"},
-      {"keys are matched in any case", {}, "DEBUG", "false"},
       {"dash becomes underscore", {{"GATEWAY_LOG_LEVEL", "warn"}}, "log-level", "warn"},
       {"dot becomes underscore", {{"GATEWAY_DB_HOST", "env-host"}}, "db.host", "env-host"},
       {"a set leading part hides the key", {{"GATEWAY_DB", "x"}}, "db.host", "<nil>"},
@@ -153,17 +151,22 @@ TEST(ConfigReader, LooksUpEnvironmentThenFile) {
     SCOPED_TRACE(c.name);
     ConfigReader reader = programReader(dir, fakeEnvironment(c.environment));
     ASSERT_TRUE(reader.readConfigFile().has_value());
-    EXPECT_EQ(plainForm(reader.get(c.key)), c.expected);
+    EXPECT_EQ(settingOf(reader, c.key), c.expected);
   }
 }
 
-// The walk over all keys shares the lookups of leading parts between keys;
-// each key must still get what a lookup of it alone gives.
+// The walk over all keys shares the lookups of leading parts between keys and
+// meets each key once however many paths spell it; each key must still get
+// what a lookup of it alone gives.
 TEST(ConfigReader, AllValuesAgreeWithSingleLookups) {
+  const std::string json =
+      R"({"a": {"b": {"c": 1, "d": 2}, "b.c": 3, "bc": 4, "b!": 10}, "a.b": {"e": 5}, "ab": 6, "a-b": {"c": 11},)"
+      R"( "x": {"y": null, "y.z": {"w": 7}}, "x.y": {"z": {"w": 8, "v": 9}}, "q": [1, {"r": 2}], "e": {},)"
+      R"( "m.n": 1, "m": {"n": {"o": 2}}, "": {"": 3, ".": 4}, "p.": {"q": 5}, "p": {"": {"q": 6}}})";
   ScratchDir dir;
-  dir.write("config.json",
-            R"({"a": {"b": {"c": 1, "d": 2}, "b.c": 3, "bc": 4}, "a.b": {"e": 5}, "ab": 6,)"
-            R"( "x": {"y": null, "y.z": {"w": 7}}, "x.y": {"z": {"w": 8, "v": 9}}, "q": [1, {"r": 2}]})");
+  dir.write("config.json", json);
+  std::istringstream in(json);
+  const Map tree = lowerCaseKeys(*formats::readJson(in));
   const std::vector<std::map<std::string, std::string>> environments = {
       {},
       {{"GATEWAY_A", "set"}},
@@ -171,28 +174,30 @@ TEST(ConfigReader, AllValuesAgreeWithSingleLookups) {
       {{"GATEWAY_A_B", ""}, {"GATEWAY_A_B_C", "own"}},
       {{"GATEWAY_X", "set"}, {"GATEWAY_X_Y_Z_W", "own"}},
       {{"GATEWAY_X_Y", "set"}, {"GATEWAY_AB", "own"}},
+      {{"GATEWAY_M_N", "set"}, {"GATEWAY_", "set"}},
+      {{"GATEWAY__", "set"}, {"GATEWAY_P_", "own"}},
   };
   for (const auto& environment : environments) {
     SCOPED_TRACE(plainForm(Value(Map(environment.begin(), environment.end()))));
     ConfigReader reader = programReader(dir, fakeEnvironment(environment));
     ASSERT_TRUE(reader.readConfigFile().has_value());
-    std::vector<std::string> keys = reader.allKeys();
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::pair<std::string, std::string>> visited;
-    reader.visitValues([&visited](std::string_view key, const Value* value) {
-      visited.emplace_back(key, value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*value));
-    });
-    ASSERT_EQ(visited.size(), keys.size());
+    const std::map<std::string, std::string> visited = testing::settingsOf(reader);
+    std::map<std::string, std::string> expected;
     // The settings tree holds what placing each key's value in turn gives.
     Map placed;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      SCOPED_TRACE(keys[i]);
-      EXPECT_EQ(visited[i].first, keys[i]);
-      const std::optional<Value> value = reader.get(keys[i]);
-      EXPECT_EQ(visited[i].second, plainForm(value));
-      if (value) placeOneByOne(placed, keys[i], *value);
+    for (const std::string& key : testing::everyKey(tree)) {
+      const std::optional<Value> value = testing::lookUp(tree, fakeEnvironment(environment), key);
+      expected[key] = plainForm(value);
+      if (value) testing::placeFromTheTop(placed, key, *value);
     }
-    EXPECT_EQ(plainForm(Value(reader.allSettings())), plainForm(Value(placed)));
+    EXPECT_EQ(visited, expected);
+    // Only the entries under the top-level keys asked for, here all but "a".
+    std::vector<std::string_view> topLevelKeys;
+    for (const auto& [key, value] : tree) {
+      if (key != "a") topLevelKeys.push_back(key);
+    }
+    placed.erase("a");
+    EXPECT_EQ(plainForm(Value(reader.settingsUnder(topLevelKeys))), plainForm(Value(placed)));
   }
 }
 
@@ -202,23 +207,26 @@ TEST(ConfigReader, WithoutAutomaticEnvironmentOnlyTheFileCounts) {
   ConfigReader reader;
   reader.addSearchDirectory(dir.text());
   ASSERT_TRUE(reader.readConfigFile().has_value());
-  EXPECT_EQ(plainForm(reader.get("debug")), "false");
+  EXPECT_EQ(settingOf(reader, "debug"), "false");
 }
 
 TEST(ConfigReader, SettingsHoldOnlyFileKeysWithValues) {
   ScratchDir dir;
   dir.write("config.yaml", "debug: false\nnothing: ~\ndb:\n  host: h\n  port: 1\nEmpty: {}\n");
   std::vector<std::string> asked;
-  ConfigReader reader = programReader(dir, [&asked](const std::string& name) -> std::optional<std::string> {
-    asked.push_back(name);
+  ConfigReader reader = programReader(dir, [&asked](std::string_view name) -> std::optional<std::string> {
+    asked.emplace_back(name);
     if (name == "GATEWAY_DEBUG" || name == "GATEWAY_VERBOSE" || name == "GATEWAY_DB_PORT") return "true";
     return std::nullopt;
   });
   ASSERT_TRUE(reader.readConfigFile().has_value());
-  Map settings = reader.allSettings();
-  EXPECT_EQ(plainForm(Value(settings)), "map[db:map[host:h port:true] debug:true]");
-  // Variables of keys that the file does not hold are never read.
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_VERBOSE"), 0);
+  // Variables of keys that the file does not hold, or that lie outside the
+  // top-level keys asked for, are never read.
+  EXPECT_EQ(plainForm(Value(reader.settingsUnder(std::vector<std::string_view>{"debug", "verbose"}))),
+            "map[debug:true]");
+  EXPECT_EQ(asked, std::vector<std::string>{"GATEWAY_DEBUG"});
+  EXPECT_EQ(plainForm(Value(reader.settingsUnder(std::vector<std::string_view>{"db", "debug", "nothing", "empty"}))),
+            "map[db:map[host:h port:true] debug:true]");
 }
 
 TEST(ConfigReader, SettingsLetLongerKeysReplaceAValueInTheirWay) {
@@ -226,10 +234,8 @@ TEST(ConfigReader, SettingsLetLongerKeysReplaceAValueInTheirWay) {
   dir.write("config.properties", "a=1\na.b=2\n");
   ConfigReader reader = programReader(dir);
   ASSERT_TRUE(reader.readConfigFile().has_value());
-  EXPECT_EQ(reader.allKeys(), (std::vector<std::string>{"a", "a.b"}));
-  EXPECT_EQ(plainForm(reader.get("a")), "1");
-  EXPECT_EQ(plainForm(reader.get("a.b")), "2");
-  EXPECT_EQ(plainForm(Value(reader.allSettings())), "map[a:map[b:2]]");
+  EXPECT_EQ(testing::settingsOf(reader), (std::map<std::string, std::string>{{"a", "1"}, {"a.b", "2"}}));
+  EXPECT_EQ(plainForm(Value(reader.settingsUnder(std::vector<std::string_view>{"a"}))), "map[a:map[b:2]]");
 }
 
 }  // namespace

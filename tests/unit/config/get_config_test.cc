@@ -150,19 +150,18 @@ TEST_F(GetConfigTest, StopsWhenWorkdirCannotBeEntered) {
   EXPECT_EQ(configReader().filePath(), "");  // nothing was read
 }
 
-TEST_F(GetConfigTest, DumpLooksUpEveryUnmaskedKey) {
+// The dump lies below the structured logger's threshold, so it is not built,
+// and decoding asks only about the keys under the fields' names.
+TEST_F(GetConfigTest, OnlyDecodingAsksTheEnvironmentAboutItsFields) {
   dir.write("config.yaml", "debug: true\ndb:\n  password: p\n  host: h\n");
   std::vector<std::string> asked;
-  auto config = getConfig({}, [&asked](const std::string& name) -> std::optional<std::string> {
-    asked.push_back(name);
+  auto config = getConfig({}, [&asked](std::string_view name) -> std::optional<std::string> {
+    asked.emplace_back(name);
     return std::nullopt;
   });
   ASSERT_TRUE(config.has_value()) << config.error().fullForm();
-  // Decoding asks for each key once and the dump once more; the password's
-  // variable is read by decoding only.
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DEBUG"), 2);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DB_HOST"), 2);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), "GATEWAY_DB_PASSWORD"), 1);
+  std::ranges::sort(asked);
+  EXPECT_EQ(asked, (std::vector<std::string>{"GATEWAY_DEBUG"}));
 }
 
 }  // namespace

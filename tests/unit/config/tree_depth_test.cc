@@ -9,6 +9,7 @@
 
 #include "config/config_reader.h"
 #include "config/formats/key_levels.h"
+#include "unit/config/settings_of.h"
 #include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
 
@@ -78,11 +79,13 @@ TEST(TreeDepth, KeysOfAsManyLevelsAsAllowedAreRead) {
     ConfigReader reader = readerFor(dir);
     auto read = reader.readConfigFile();
     ASSERT_TRUE(read.has_value()) << read.error().plainText();
-    const std::vector<std::string> keys = reader.allKeys();
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(countKeyLevels(keys.front()), kMaxNestingDepth);
-    EXPECT_TRUE(reader.get(keys.front()).has_value());
-    EXPECT_EQ(reader.allSettings().size(), 1u);
+    const auto settings = testing::settingsOf(reader);
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(countKeyLevels(settings.begin()->first), kMaxNestingDepth);
+    EXPECT_NE(settings.begin()->second, "<nil>");
+    const std::string_view key = settings.begin()->first;
+    const std::vector<std::string_view> topLevelKeys = {key.substr(0, key.find('.'))};
+    EXPECT_EQ(reader.settingsUnder(topLevelKeys).size(), 1u);
   }
 }
 
@@ -99,7 +102,7 @@ TEST(TreeDepth, OneLevelMoreIsRefusedNamingTheFileAndPlace) {
     EXPECT_TRUE(read.error().plainText().starts_with(expectedStart)) << read.error().plainText();
     EXPECT_NE(read.error().plainText().find(std::to_string(kMaxNestingDepth) + " levels"), std::string::npos)
         << read.error().plainText();
-    EXPECT_TRUE(reader.allKeys().empty());
+    EXPECT_TRUE(testing::settingsOf(reader).empty());
   }
 }
 

@@ -86,7 +86,9 @@ TEST(EnvironmentWindows, SnapshotAnswersAsTheSystem) {
   const std::vector<std::string> names = {
       "TRELLIUM_SNAP_Mixed", "trellium_snap_mixed", "TRELLIUM_SNAP_MIXED", "TRELLIUM_SNAP_ÄÖ", "trellium_snap_äö",
       "TRELLIUM_SNAP_EMPTY", "TRELLIUM_SNAP_LONG",  "TRELLIUM_SNAP_MIXEDX", "TRELLIUM_SNAP_MIXE", "TRELLIUM_SNAP_",
-      std::string("TRELLIUM_SNAP_MIXED\0X", 21), "PATH", "path", "TRELLIUM_SNAP_NOT_SET"};
+      std::string("TRELLIUM_SNAP_MIXED\0X", 21), "PATH", "path", "TRELLIUM_SNAP_NOT_SET",
+      // Longer than any name held: none, unless a NUL cuts it short first.
+      "TRELLIUM_SNAP_LONG" + std::string(100'000, 'X'), std::string("PATH\0", 5) + std::string(100'000, 'X')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_EQ(snapshot(name), environmentVariable(name));
