@@ -10,6 +10,7 @@ measured in this one run: baseline and subject alternate round by round, warm-up
 rounds are dropped, and each cell shows the median and the spread.
 """
 import argparse
+import math
 import os
 import shutil
 import statistics
@@ -197,8 +198,46 @@ def deep_rows(samples, facts):
         subject = samples[figure]["subject"]
         rates = [size / 1e6 / (ms / 1000) for ms in subject]
         rows.append([f"Configuration load, JSON {depth} levels deep, {size / 1e3:.0f} KB, {keys} keys: "
-                     "read, decode and dump (native)", "—", median_range(subject), median_iqr(rates, 1, "MB/s"),
+                     "read, look up and decode (native)", "—", median_range(subject), median_iqr(rates, 1, "MB/s"),
                      "report", ""])
+    return rows
+
+
+# The worst shape for key length (bench/config/worst_shape.h): the base, then
+# one dimension doubled at a time.
+WORST_BASE = "24 maps of 240-letter names, 1,200 leaves"
+WORST_DOUBLINGS = [("leaves", "leaves"), ("names", "name length"), ("maps", "depth")]
+
+
+def growth_goal(size_factor):
+    """At most 2.2 times for each doubling of the file's size."""
+    return 2.2 ** math.log2(size_factor)
+
+
+def worst_rows(samples, facts):
+    rows = []
+    for extension, title, _ in CONFIG_FORMATS:
+        base = f"worst-{extension}-base"
+        base_ms = statistics.median(samples[base]["subject"])
+        base_size, base_peak = facts[("size", base)], facts[("peak", base)]
+        rows.append([f"Worst shape, {title}: {WORST_BASE}, {base_size / 1e3:,.0f} KB (native)", "—",
+                     median_range(samples[base]["subject"], digits=2),
+                     f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""])
+        for variant, dimension in WORST_DOUBLINGS:
+            figure = f"worst-{extension}-{variant}"
+            size_factor = facts[("size", figure)] / base_size
+            time_factor = statistics.median(samples[figure]["subject"]) / base_ms
+            peak_factor = facts[("peak", figure)] / base_peak
+            goal = growth_goal(size_factor)
+            rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
+                         median_range(samples[figure]["subject"], digits=2),
+                         f"time ×{time_factor:.2f}, peak memory ×{peak_factor:.2f}", f"≤ ×{goal:.2f} each",
+                         verdict(max(time_factor, peak_factor), goal)])
+    first = "worst-json-first-met"
+    size, peak = facts[("size", first)], facts[("peak", first)]
+    rows.append([f"Worst shape as first met, JSON: 99 maps of 1,000-letter names, 5,000 leaves, {size / 1e3:.0f} KB "
+                 "(native)", "—", median_range(samples[first]["subject"], digits=2),
+                 f"peak {peak / MIB:.2f} MiB", "< 100 ms", verdict(statistics.median(samples[first]["subject"]), 100)])
     return rows
 
 
@@ -275,7 +314,8 @@ def main():
 
     space = read_image_space(win_build)
     rows = (wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) +
-            deep_rows(config_samples, config_facts) + size_rows(win_build, space))
+            deep_rows(config_samples, config_facts) + worst_rows(config_samples, config_facts) +
+            size_rows(win_build, space))
     growth = wine_facts[("check", "private-growth-8MiB")] / MIB
     report = "\n".join([
         table(rows),

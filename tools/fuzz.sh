@@ -6,7 +6,11 @@
 # tests/fuzz/corpus/NAME/, so a run never changes the kept seeds. A crash, a
 # sanitizer report, a leak, an escaped exception or an input slower than 10 s
 # fails the run; the input that did it is left in BUILD_DIR/fuzz-artifacts/ and
-# belongs in the corpus folder once fixed.
+# belongs in the corpus folder once fixed. The whole load (config_load) runs
+# under tighter limits, with room for seeds of a few hundred kilobytes: its
+# cost follows the file's size in every shape, and a shape whose cost grows
+# faster (keys far longer than the file, as deep maps of long names make)
+# exceeds them.
 set -euo pipefail
 
 if [ $# -lt 2 ] || [ $# -gt 3 ] || ! [[ $2 =~ ^[0-9]+$ ]] || ! [[ ${3:-1} =~ ^[1-9][0-9]*$ ]]; then
@@ -43,7 +47,11 @@ run_harness() {
     cp -R "$root/tests/fuzz/corpus/$format/." "$corpus/"
   fi
   log="$build/$name.log"
-  if "$fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  local limits=(-timeout=10 -rss_limit_mb=2048)
+  if [ "$name" = config_load_fuzzer ]; then
+    limits=(-timeout=5 -rss_limit_mb=768 -max_len=400000)
+  fi
+  if "$fuzzer" "$corpus" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1; then
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -1,13 +1,29 @@
 #include "config/config.h"
 
+#include <new>
+
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
 #include "config/program_options.h"
 #include "config/structured_logger.h"
+#include "diagnostics/system_error.h"
 #include "os/file_system.h"
 
 namespace trellium::config {
+
+namespace {
+
+// The system's text for running out of memory, led by "<step> <file>: " once
+// the file is known, with the stack of the place.
+[[gnu::noinline]] diagnostics::Error outOfMemory(std::string_view step) {
+  const std::string& file = configReader().filePath();
+  const std::uint32_t code = diagnostics::outOfMemoryErrorCode();
+  return diagnostics::addStack(file.empty() ? diagnostics::systemError(code)
+                                            : diagnostics::pathError(step, file, code));
+}
+
+}  // namespace
 
 diagnostics::Result<Config> GetConfig(const std::vector<std::string>& commandLine,
                                       const os::EnvironmentLookup& environment) {
@@ -37,19 +53,29 @@ diagnostics::Result<Config> GetConfig(const std::vector<std::string>& commandLin
   if (flags.given("service")) config.Service = flags.textValue("service");
   if (flags.given("workdir")) config.WorkDir = flags.textValue("workdir");
 
-  config.Dump();
+  try {
+    config.Dump();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(diagnostics::wrapMessage(outOfMemory("dump"), "unable to load configs"));
+  }
   return config;
 }
 
 diagnostics::Result<Config> loadConfig() {
-  ConfigReader& reader = configReader();
-  reader.addSearchDirectory(os::absolutePath("."));
-  if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));
-  Config config;
-  if (auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config); !decoded) {
-    return std::unexpected(diagnostics::addStack(decoded.error()));
+  // A file that fits in memory may still make settings too large to hold;
+  // that is a reported failure like any other, not an abort.
+  try {
+    ConfigReader& reader = configReader();
+    reader.addSearchDirectory(os::absolutePath("."));
+    if (auto read = reader.readConfigFile(); !read) return std::unexpected(diagnostics::addStack(read.error()));
+    Config config;
+    if (auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config); !decoded) {
+      return std::unexpected(diagnostics::addStack(decoded.error()));
+    }
+    return config;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(outOfMemory("load"));
   }
-  return config;
 }
 
 void Config::Dump() const {

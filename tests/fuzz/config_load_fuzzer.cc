@@ -76,15 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  // No key is deeper than the readers allow, and on small inputs the walk
-  // over all keys agrees with lookups one key at a time from the top.
-  std::map<std::string, std::string> visited;
-  reader.visitSettings([&visited](const ConfigReader::Setting& setting) {
+  // No key is deeper than the readers allow. Like start-up's own load, this
+  // costs what the file's size does, whatever its shape, so a shape whose
+  // cost grows faster runs into the harness's time and memory limits.
+  reader.visitSettings([](const ConfigReader::Setting& setting) {
     if (setting.levels.size() > formats::kMaxNestingDepth) std::abort();
-    const std::string shown = setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
-    if (!visited.emplace(setting.key, shown).second) std::abort();
   });
+  Config config;
+  auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config);
+  if (!decoded && decoded.error().plainText().empty()) std::abort();
+
+  // What by its nature costs the total length of all keys, on small inputs
+  // only: the walk over all keys agrees with lookups one key at a time from
+  // the top, and the dump is made for the faults it may meet.
   if (size <= kLargestOracleInput) {
+    std::map<std::string, std::string> visited;
+    reader.visitSettings([&visited](const ConfigReader::Setting& setting) {
+      const std::string shown =
+          setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
+      if (!visited.emplace(setting.key, shown).second) std::abort();
+    });
     std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     const formats::ReadResult tree = formats::readerForExtension(extension)(in);
     if (!tree) std::abort();
@@ -93,13 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (keys.size() != visited.size()) std::abort();
     for (const std::string& key : keys) {
       auto found = visited.find(key);
-      if (found == visited.end() || found->second != plainForm(trellium::testing::lookUp(lowered, environment, key))) std::abort();
+      if (found == visited.end() || found->second != plainForm(trellium::testing::lookUp(lowered, environment, key))) {
+        std::abort();
+      }
     }
+    dumpText(reader);
   }
-  Config config;
-  auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config);
-  if (!decoded && decoded.error().plainText().empty()) std::abort();
-  // Made for the faults the dump may meet; the text itself is not checked.
-  dumpText(reader);
   return 0;
 }
