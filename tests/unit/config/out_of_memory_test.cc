@@ -1,7 +1,7 @@
 // Running out of memory anywhere while the configuration loads is a failure
 // that start-up reports, not an abort. This test program's allocations go
-// through the counter below, which fails one chosen allocation on this
-// thread, as a request too large for the machine would.
+// through the counter below, which fails one chosen allocation, as a request
+// too large for the machine would. The program runs its tests on one thread.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 
 namespace {
 
-// Allocations on this thread still to go before one fails; none fails at -1.
-thread_local long allocationsBeforeFailure = -1;
-// Allocations on this thread since counting began, while counting.
-thread_local long allocationsCounted = -1;
+// Allocations still to go before one fails; none fails at -1.
+long allocationsBeforeFailure = -1;
+// Allocations since counting began, while counting.
+long allocationsCounted = -1;
 
 void* allocate(std::size_t size) {
   if (allocationsCounted >= 0) ++allocationsCounted;
