@@ -17,7 +17,7 @@ WHY = ", which the service manager replaces at every start when a variable of th
 # `program`: the folder holding trellium.exe; `work`: the -workdir folder, a
 # path under the same root; `holder` and `reference` (for a refused install):
 # what the error names, with {program} and {work} for the two folders'
-# Windows paths.
+# Windows paths and {work_head} for the work folder's up to its last '%'.
 Case = namedtuple("Case", "label program work holder reference")
 
 REFUSED = [
