@@ -8,10 +8,13 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${TRELLIUM_BIN}")
 # information as CodeView in a PDB beside each program, which Windows' dbghelp
 # reads and Wine's too; Wine's dbghelp crashes on clang's DWARF. The image
 # itself keeps none (--strip-all drops the DWARF of MinGW's libraries and the
-# symbol table) and names its PDB without a folder, so the PDB is found beside
-# the program wherever the two are copied together.
+# symbol table) and names its PDB without a real folder, so the PDB is found
+# beside the program wherever the two are copied together, and no build path is
+# recorded. "<program folder>" is a folder name that no file system accepts: a
+# reader that opens the recorded name as it stands (Wine's dbghelp does, even
+# when told not to) finds nothing in the current folder.
 add_compile_options(-g -gcodeview -Wall -Wextra -D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE)
-add_link_options(-Wl,--pdb= -Wl,--strip-all "-Wl,-Xlink=-pdbaltpath:%_PDB%")
+add_link_options(-Wl,--pdb= -Wl,--strip-all "-Wl,-Xlink=-pdbaltpath:<program folder>\\%_PDB%")
 # GCC's libstdc++ keeps its thread-local variables (std::call_once's) in
 # emulated TLS; clang's code has to reach them the same way.
 add_compile_options(-femulated-tls)

@@ -1,6 +1,5 @@
 #include "diagnostics/symbol_reader_win.h"
 
-#include <expected>
 #include <string>
 
 #include "winapi/program_path.h"
@@ -15,12 +14,24 @@ Function* symbolFunction(HMODULE module, const char* name) {
 }
 
 // The folder holding the program, where its PDB lies wherever the two were
-// copied together; the linker records the PDB's bare name only.
-[[nodiscard]] std::expected<std::wstring, DWORD> programFolder() {
+// copied together; the image names no folder for it. Empty when the program's
+// path cannot be read or its folder holds a ';': dbghelp would split the
+// folder there into several places to search, a relative one among them.
+std::wstring symbolSearchPath() {
   auto path = winapi::programPath();
-  if (path) path->resize(path->find_last_of(L'\\') + 1);
-  return path;
+  if (!path) return {};
+  path->resize(path->find_last_of(L'\\') + 1);
+  if (path->find(L';') != std::wstring::npos) return {};
+  return *std::move(path);
 }
+
+// Symbols from the program's folder only: never the folder that the image's
+// CodeView record would name relative to the current folder, never the
+// _NT_SYMBOL_PATH variables, never a symbol store. Wine's dbghelp ignores
+// SYMOPT_IGNORE_CVREC; the name that the image records holds a folder that no
+// file system accepts, so the first look fails there too.
+constexpr DWORD kSymbolOptions = SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_IGNORE_CVREC |
+                                 SYMOPT_IGNORE_NT_SYMPATH | SYMOPT_DISABLE_SYMSRV_AUTODETECT;
 
 SymbolReader loadSymbolReader() {
   // From System32 alone: a dbghelp.dll in the program's or the current folder
@@ -30,10 +41,10 @@ SymbolReader loadSymbolReader() {
   if (module == nullptr) return {};
   auto setOptions = symbolFunction<decltype(SymSetOptions)>(module, "SymSetOptions");
   auto initialize = symbolFunction<decltype(SymInitializeW)>(module, "SymInitializeW");
-  auto folder = programFolder();
-  if (setOptions == nullptr || initialize == nullptr || !folder) return {};
-  setOptions(SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
-  if (!initialize(GetCurrentProcess(), folder->c_str(), TRUE)) return {};
+  const std::wstring searchPath = symbolSearchPath();
+  if (setOptions == nullptr || initialize == nullptr || searchPath.empty()) return {};
+  setOptions(kSymbolOptions);
+  if (!initialize(GetCurrentProcess(), searchPath.c_str(), TRUE)) return {};
   return {
       .fromAddress = symbolFunction<decltype(SymFromAddrW)>(module, "SymFromAddrW"),
       .lineFromAddress = symbolFunction<decltype(SymGetLineFromAddrW64)>(module, "SymGetLineFromAddrW64"),

@@ -39,7 +39,8 @@ struct SymbolReader {
 // Loaded when first asked for rather than with the program: only error
 // reports need it, and loading it costs every start. Unusable, leaving every
 // frame unknown, when dbghelp, one of its plain calls or the program's folder
-// is missing. Callers hold symbolLock() around every use.
+// is missing, or that folder's name holds a ';'. Callers hold symbolLock()
+// around every use.
 const SymbolReader& symbolReader();
 
 // dbghelp is single-threaded; every call into it goes through this lock.

@@ -7,6 +7,7 @@
 
 #include "diagnostics/format.h"
 #include "diagnostics/system_error.h"
+#include "servicemanager/command_line_expansion.h"
 #include "servicemanager/event_log_source.h"
 #include "servicemanager/service_command_line.h"
 #include "servicemanager/service_runner.h"
@@ -162,6 +163,9 @@ diagnostics::Status Service::RequestOwnStop() const {
 diagnostics::Status Service::Install() const {
   auto program = ownProgramPath();
   if (!program) return std::unexpected(program.error());
+  // Refused before anything is registered: the service could never start
+  // with a line the service manager changes.
+  if (auto kept = checkCommandLineKeptAtStart(winapi::toUtf8(*program), config_.Arguments); !kept) return kept;
   auto manager = connectServiceManager(SC_MANAGER_ALL_ACCESS);
   if (!manager) return std::unexpected(manager.error());
   if (openService(*manager, config_.Name, SERVICE_ALL_ACCESS)) {

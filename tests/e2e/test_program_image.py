@@ -98,11 +98,13 @@ class DebugInformation(unittest.TestCase):
                 self.assertEqual([s for s in image.section_names if s.startswith(".debug")], [])
                 self.assertEqual(image.symbol_count, 0, "a COFF symbol table")
 
-    def test_images_name_their_pdb_without_a_folder_and_it_lies_beside_them(self):
+    def test_images_name_their_pdb_in_a_folder_no_file_system_has_and_it_lies_beside_them(self):
+        # A bare name would be opened in the current folder by a reader that
+        # takes the recorded name as it stands, as Wine's dbghelp does.
         for name in self.PROGRAMS:
             with self.subTest(name=name):
                 pdb = Path(name).stem + ".pdb"
-                self.assertEqual(PeImage(harness.BIN / name).pdb_names(), [pdb])
+                self.assertEqual(PeImage(harness.BIN / name).pdb_names(), ["<program folder>\\" + pdb])
                 self.assertTrue((harness.BIN / pdb).is_file(), pdb)
 
 
