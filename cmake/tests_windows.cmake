@@ -35,7 +35,7 @@ foreach(module IN LISTS unit_modules)
     continue()
   endif()
   add_executable(win_${module}_tests ${tests})
-  target_link_libraries(win_${module}_tests PRIVATE trellium_core GTest::gtest GTest::gtest_main)
+  target_link_libraries(win_${module}_tests PRIVATE trellium_${module} GTest::gtest GTest::gtest_main)
   target_include_directories(win_${module}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   add_dependencies(win_${module}_tests tolvane_stand_in)
   add_test(NAME windows.${module} COMMAND win_${module}_tests)
@@ -61,7 +61,7 @@ target_link_libraries(image_resources PRIVATE version)
 # end-to-end tests.
 add_executable(runner_service "${PROJECT_SOURCE_DIR}/tests/e2e/runner_service/runner_service.cc")
 target_link_options(runner_service PRIVATE -municode)
-target_link_libraries(runner_service PRIVATE trellium_core)
+target_link_libraries(runner_service PRIVATE trellium_servicemanager)
 add_dependencies(e2e_programs runner_service)
 
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager

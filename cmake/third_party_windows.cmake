@@ -5,7 +5,8 @@ find_path(TRELLIUM_JSON_INCLUDE nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH
 find_path(TRELLIUM_TOML_INCLUDE toml++/toml.h NO_CMAKE_FIND_ROOT_PATH
   DOC "Folder holding toml++/toml.h")
 if(NOT TRELLIUM_JSON_INCLUDE OR NOT TRELLIUM_TOML_INCLUDE)
-  message(FATAL_ERROR "nlohmann/json and toml++ headers not found; set TRELLIUM_JSON_INCLUDE and TRELLIUM_TOML_INCLUDE")
+  message(FATAL_ERROR "nlohmann/json and toml++ headers not found: run `make setup` (tools/setup.sh installs "
+    "them), or set TRELLIUM_JSON_INCLUDE and TRELLIUM_TOML_INCLUDE")
 endif()
 set(shim_dir "${CMAKE_BINARY_DIR}/third_party_include")
 file(MAKE_DIRECTORY "${shim_dir}")
@@ -21,6 +22,10 @@ target_include_directories(third_party_headers SYSTEM INTERFACE "${shim_dir}")
 # yaml-cpp built from source with the program; tools/setup.sh fetches Debian's.
 set(TRELLIUM_YAML_CPP_SOURCE "${PROJECT_SOURCE_DIR}/build/third_party/yaml-cpp-src" CACHE PATH
   "Source folder of yaml-cpp")
+if(NOT EXISTS "${TRELLIUM_YAML_CPP_SOURCE}/CMakeLists.txt")
+  message(FATAL_ERROR "yaml-cpp's source is not in ${TRELLIUM_YAML_CPP_SOURCE}: run `make setup` "
+    "(tools/setup.sh fetches it), or set TRELLIUM_YAML_CPP_SOURCE")
+endif()
 set(YAML_CPP_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(YAML_CPP_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
 set(YAML_CPP_BUILD_CONTRIB OFF CACHE BOOL "" FORCE)
@@ -32,7 +37,8 @@ target_compile_options(yaml-cpp PRIVATE -w -g1)
 if(BUILD_TESTING)
   set(TRELLIUM_GOOGLETEST_SOURCE "" CACHE PATH "Source folder of GoogleTest")
   if(NOT EXISTS "${TRELLIUM_GOOGLETEST_SOURCE}/CMakeLists.txt")
-    message(FATAL_ERROR "GoogleTest sources not found; set TRELLIUM_GOOGLETEST_SOURCE or BUILD_TESTING=OFF")
+    message(FATAL_ERROR "GoogleTest sources not found: run `make setup` (tools/setup.sh installs them), "
+      "or set TRELLIUM_GOOGLETEST_SOURCE, or BUILD_TESTING=OFF")
   endif()
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -13,7 +13,8 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY "${TRELLIUM_BIN}")
 # recorded. "<program folder>" is a folder name that no file system accepts: a
 # reader that opens the recorded name as it stands (Wine's dbghelp does, even
 # when told not to) finds nothing in the current folder.
-add_compile_options(-g -gcodeview -Wall -Wextra -D_WIN32_WINNT=0x0601 -DUNICODE -D_UNICODE)
+# The Windows versions the manifest declares: 10 and 11.
+add_compile_options(-g -gcodeview -Wall -Wextra -D_WIN32_WINNT=0x0A00 -DUNICODE -D_UNICODE)
 add_link_options(-Wl,--pdb= -Wl,--strip-all "-Wl,-Xlink=-pdbaltpath:<program folder>\\%_PDB%")
 # GCC's libstdc++ keeps its thread-local variables (std::call_once's) in
 # emulated TLS; clang's code has to reach them the same way.
@@ -22,22 +23,24 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # libstdc++'s threads need winpthreads, which the clang driver does not add.
 link_libraries(-Wl,-Bstatic pthread)
 
+# The same commit built in any folder gives the same bytes: file names in the
+# code (call stacks, the structured logger) and in the debug information are
+# relative to the repository, and the linker stamps a hash of the image
+# instead of the time (also the PDB's identity, so the two still match).
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" -fdebug-compilation-dir=.)
+add_link_options(-Wl,-Xlink=-Brepro)
+
 include(cmake/third_party_windows.cmake)
+include(cmake/libstdcxx_windows.cmake)
 # The project's own code from here on: a result dropped without saying so
 # does not compile.
 add_compile_options(-Werror=unused-result)
 include(cmake/engine.cmake)
 
-trellium_module_sources(core_sources "_posix" winapi diagnostics os config servicemanager gateway injector)
-add_library(trellium_core STATIC ${core_sources})
-target_include_directories(trellium_core PUBLIC "${TRELLIUM_SRC}")
-target_link_libraries(trellium_core PUBLIC third_party_headers yaml-cpp tolvane_import advapi32 shell32 ntdll)
-# libstdc++ 12's <typeinfo> defines type_info::operator== inline in C++23,
-# and its static library for MinGW defines the same function out of line.
-# The core's std::make_shared (its deleter lookup compares type_info) emits
-# the inline one, so every program linking the core gets both; the others
-# link without the option.
-target_link_options(trellium_core INTERFACE -Wl,--allow-multiple-definition)
+trellium_add_module_libraries("_posix" ${TRELLIUM_MODULES})
+target_link_libraries(trellium_config PUBLIC third_party_headers yaml-cpp)
+target_link_libraries(trellium_servicemanager PUBLIC advapi32 ntdll)
+target_link_libraries(trellium_gateway PUBLIC tolvane_import)
 
 # The version resource and the manifest come from a resource script that
 # CMake fills in with the project's version.
@@ -48,7 +51,7 @@ set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY 
 
 add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc" "${TRELLIUM_SRC}/cmd/trellium/load_config_win.cc"
   "${CMAKE_BINARY_DIR}/generated/trellium.rc")
-target_link_libraries(trellium PRIVATE trellium_core)
+target_link_libraries(trellium PRIVATE trellium_injector)
 # The engine's threads get the exe's default stack: reserve 2 MiB, commit 4 KiB.
 target_link_options(trellium PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 2097152,4096")
 # Sections on page boundaries in the file let Wine map the image; otherwise it

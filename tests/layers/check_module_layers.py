@@ -1,29 +1,20 @@
-"""Checks that the modules under src/ include only the modules below them.
+"""Checks that the modules under src/ include only the modules their links reach.
 
 A module is a folder directly under src/; `#include "module/..."` in any of
-its files is a dependency on that module. LAYERS is the one statement of which
-module may use which. The check fails on any include that LAYERS does not
-allow, and on any cycle, either in LAYERS or among the includes themselves,
-printing the cycle with a file and line for each step of it.
+its files is a dependency on that module. The build's module graph
+(cmake/modules.cmake, the one statement of the layering) comes as arguments,
+each module with the modules it uses directly; a module may include those and
+every module they use in turn, as its library links them. The check fails on
+any include the graph does not allow, on a folder the graph does not name, and
+on any cycle, either in the graph or among the includes themselves, printing
+the cycle with a file and line for each step of it.
 
-    python3 check_module_layers.py SRC_DIR
+    python3 check_module_layers.py SRC_DIR MODULE=USED,USED ...
 """
 
 import pathlib
 import re
 import sys
-
-# Each module with the modules it may include, top of the program first.
-LAYERS = {
-    "cmd": {"injector", "gateway", "config", "servicemanager", "os", "diagnostics", "winapi"},
-    "injector": {"gateway", "config", "servicemanager", "os", "diagnostics", "winapi"},
-    "gateway": {"config", "servicemanager", "os", "diagnostics", "winapi"},
-    "config": {"os", "diagnostics", "winapi"},
-    "servicemanager": {"os", "diagnostics", "winapi"},
-    "os": {"diagnostics", "winapi"},
-    "diagnostics": {"winapi"},
-    "winapi": set(),
-}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/')
 
@@ -69,22 +60,53 @@ def find_cycle(graph):
     return None
 
 
+def parse_graph(arguments):
+    """{module: modules it uses directly} from "module=used,used" arguments."""
+    graph = {}
+    for argument in arguments:
+        module, _, used = argument.partition("=")
+        graph[module] = {name for name in used.split(",") if name}
+    return graph
+
+
+def reachable(graph):
+    """{module: every module its links reach}, itself left out."""
+    closure = {}
+
+    def reach(module, seen):
+        for used in graph.get(module, ()):
+            if used not in seen:
+                seen.add(used)
+                reach(used, seen)
+        return seen
+
+    for module in graph:
+        closure[module] = reach(module, set()) - {module}
+    return closure
+
+
 def main():
     src = pathlib.Path(sys.argv[1])
+    uses = parse_graph(sys.argv[2:])
     problems = []
 
-    cycle = find_cycle(LAYERS)
+    cycle = find_cycle(uses)
     if cycle:
-        problems.append("LAYERS itself has a cycle: " + " -> ".join(cycle))
+        problems.append("the module graph itself has a cycle: " + " -> ".join(cycle))
+    for module, used in sorted(uses.items()):
+        for name in sorted(used - uses.keys()):
+            problems.append(f"the module graph: {module} uses {name}, which it does not name as a module")
+    layers = reachable(uses)
 
     edges = module_includes(src)
     graph = {}
     for (module, used), where in sorted(edges.items()):
         graph.setdefault(module, set()).add(used)
-        if module not in LAYERS:
-            problems.append(f"{where}: module {module} is not in LAYERS")
-        elif used not in LAYERS[module]:
-            problems.append(f"{where}: {module} includes {used}, which LAYERS does not allow")
+        if module not in layers:
+            problems.append(f"{where}: module {module} is not in the module graph (cmake/modules.cmake)")
+        elif used not in layers[module]:
+            problems.append(f"{where}: {module} includes {used}, which its links do not reach "
+                            "(cmake/modules.cmake)")
 
     cycle = find_cycle(graph)
     if cycle:
