@@ -33,7 +33,10 @@ if("${libstdcxx}" IS_NEWER_THAN "${own_libstdcxx}" OR "${CMAKE_CURRENT_LIST_FILE
     WORKING_DIRECTORY "${member_dir}" COMMAND_ERROR_IS_FATAL ANY)
   file(RENAME "${own_libstdcxx}.partial" "${own_libstdcxx}")
 endif()
-# Searched before the compiler's own folders, by every program and DLL.
-add_link_options("-L${own_libstdcxx_dir}")
+# Searched before the compiler's own folders, by every program and DLL; named
+# relative to the build folder, where the linker runs, so that no build path
+# reaches the PDB.
+file(RELATIVE_PATH own_libstdcxx_relative "${CMAKE_BINARY_DIR}" "${own_libstdcxx_dir}")
+add_link_options("-L${own_libstdcxx_relative}")
 add_library(type_info_equality OBJECT "${CMAKE_CURRENT_LIST_DIR}/libstdcxx/type_info_equality.cc")
 link_libraries(type_info_equality)

@@ -23,12 +23,14 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # libstdc++'s threads need winpthreads, which the clang driver does not add.
 link_libraries(-Wl,-Bstatic pthread)
 
-# The same commit built in any folder gives the same bytes: file names in the
-# code (call stacks, the structured logger) and in the debug information are
-# relative to the repository, and the linker stamps a hash of the image
-# instead of the time (also the PDB's identity, so the two still match).
-add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" -fdebug-compilation-dir=.)
-add_link_options(-Wl,-Xlink=-Brepro)
+# The same commit built in any folder gives the same bytes, the exe and its
+# PDB alike: file names in the code (the structured logger) and in the debug
+# information (call stacks) are relative to the repository, no compiler
+# command line is kept, the linker takes relative names as they stand instead
+# of prefixing the build folder, and it stamps a hash of the image instead of
+# the time (also the PDB's identity, so the two still match).
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=" -fdebug-compilation-dir=. -gno-codeview-command-line)
+add_link_options(-Wl,-Xlink=-Brepro -Wl,-Xlink=-pdbsourcepath:.)
 
 include(cmake/third_party_windows.cmake)
 include(cmake/libstdcxx_windows.cmake)

@@ -17,22 +17,32 @@ version=$(head -n 1 "$root/VERSION")
 name=trellium-$version-windows-x64
 mkdir -p "$out"
 
+# Every entry carries the time of the commit built (SOURCE_DATE_EPOCH when
+# set), not of the files, so the same commit packs the same bytes anywhere.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
+fi
+
 # Text files get Windows line ends, so every editor on the server shows them
 # as written; the entries sit under one folder named like the zip.
-python3 - "$out/$name.zip" "$name" "$bin/trellium.exe" "$bin/trellium.pdb" "$root/dist/README.txt" \
-  "$root/dist/config.yaml" <<'EOF'
+python3 - "$out/$name.zip" "$name" "$SOURCE_DATE_EPOCH" "$bin/trellium.exe" "$bin/trellium.pdb" \
+  "$root/dist/README.txt" "$root/dist/config.yaml" <<'EOF'
 import os
 import sys
 import time
 import zipfile
 
-zip_path, folder, exe, pdb, *texts = sys.argv[1:]
+zip_path, folder, epoch, exe, pdb, *texts = sys.argv[1:]
 partial = zip_path + ".partial"
+# Zip times hold no zone and start in 1980.
+stamp = time.gmtime(max(int(epoch), 315532800))[:6]
 
 
 def entry(path):
-    info = zipfile.ZipInfo(f"{folder}/{os.path.basename(path)}", time.localtime(os.path.getmtime(path))[:6])
+    info = zipfile.ZipInfo(f"{folder}/{os.path.basename(path)}", stamp)
     info.compress_type = zipfile.ZIP_DEFLATED
+    info.create_system = 0
+    info.external_attr = 0
     return info
 
 

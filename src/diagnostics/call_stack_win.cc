@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "diagnostics/call_stack.h"
 #include "diagnostics/symbol_reader_win.h"
 #include "winapi/utf16.h"
@@ -20,7 +22,10 @@ FrameLocation located(const SYMBOL_INFOW& symbol, const IMAGEHLP_LINEW64* line) 
   FrameLocation where;
   where.function = winapi::toUtf8(std::wstring_view(symbol.Name, symbol.NameLen));
   if (line != nullptr) {
+    // The program's own files are named by their path in the repository, as
+    // the compiler joined it; shown with Windows' separator throughout.
     where.file = winapi::toUtf8(line->FileName);
+    std::ranges::replace(where.file, '/', '\\');
     where.line = line->LineNumber;
   }
   return where;
