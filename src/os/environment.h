@@ -12,11 +12,8 @@ namespace trellium::os {
 // lookup of their own instead of the process's.
 using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
-// The process's environment variable `name`, in UTF-8; none when not set.
-std::optional<std::string> environmentVariable(const std::string& name);
-
-// The process's environment as it is now, answering every name as
-// environmentVariable would have at this moment. Loading the configuration
+// The process's environment as it is now, answering every name as the
+// system would have at this moment (in UTF-8). Loading the configuration
 // asks for a variable per key, and asking a copy is far cheaper than asking
 // the system thousands of times. A name longer than any the copy could match
 // costs no more than a short one, whatever its length.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -9,12 +8,6 @@ extern char** environ;
 #include "os/environment.h"
 
 namespace trellium::os {
-
-std::optional<std::string> environmentVariable(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
 
 EnvironmentLookup environmentSnapshot() {
   auto variables = std::make_shared<std::map<std::string, std::string, std::less<>>>();

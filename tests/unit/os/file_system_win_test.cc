@@ -5,6 +5,7 @@
 #include "diagnostics/system_error.h"
 #include "os/environment.h"
 #include "os/file_system.h"
+#include "unit/os/system_environment_win.h"
 #include "unit/support/scratch_dir.h"
 #include "winapi/utf16.h"
 
@@ -60,14 +61,14 @@ TEST(FileSystemWindows, ChdirFailureNamesTheOperationAndThePath) {
 TEST(EnvironmentWindows, ReadsVariablesInUtf16) {
   const std::wstring name = winapi::toUtf16("TRELLIUM_TEST_ÄÖ");
   SetEnvironmentVariableW(name.c_str(), winapi::toUtf16("wert ü 設定").c_str());
-  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), "wert ü 設定");
+  EXPECT_EQ(environmentSnapshot()("TRELLIUM_TEST_ÄÖ"), "wert ü 設定");
   std::wstring longValue(5000, L'x');
   SetEnvironmentVariableW(name.c_str(), longValue.c_str());
-  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), std::string(5000, 'x'));
+  EXPECT_EQ(environmentSnapshot()("TRELLIUM_TEST_ÄÖ"), std::string(5000, 'x'));
   SetEnvironmentVariableW(name.c_str(), L"");
-  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), "");
+  EXPECT_EQ(environmentSnapshot()("TRELLIUM_TEST_ÄÖ"), "");
   SetEnvironmentVariableW(name.c_str(), nullptr);
-  EXPECT_EQ(environmentVariable("TRELLIUM_TEST_ÄÖ"), std::nullopt);
+  EXPECT_EQ(environmentSnapshot()("TRELLIUM_TEST_ÄÖ"), std::nullopt);
 }
 
 // The snapshot answers every name as the system does at the moment it is
@@ -91,7 +92,7 @@ TEST(EnvironmentWindows, SnapshotAnswersAsTheSystem) {
       "TRELLIUM_SNAP_LONG" + std::string(100'000, 'X'), std::string("PATH\0", 5) + std::string(100'000, 'X')};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(snapshot(name), environmentVariable(name));
+    EXPECT_EQ(snapshot(name), testing::systemEnvironmentVariable(name));
   }
   EXPECT_EQ(snapshot("trellium_snap_mixed"), "mixed");
   EXPECT_EQ(snapshot("trellium_snap_äö"), "wert ü 設定");
