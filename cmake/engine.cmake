@@ -2,10 +2,13 @@
 # module definition; the stand-in engine exports the same two functions.
 set(engine_def "${PROJECT_SOURCE_DIR}/engine/libtolvane.def")
 set(import_lib "${CMAKE_BINARY_DIR}/engine/libtolvane.dll.a")
+# dlltool names the library's symbols after the output path it is given, so
+# it gets a bare name: no build folder reaches the program's PDB.
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/engine")
 add_custom_command(
   OUTPUT "${import_lib}"
-  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/engine"
-  COMMAND ${CMAKE_DLLTOOL} -d "${engine_def}" -D libtolvane.dll -l "${import_lib}"
+  COMMAND ${CMAKE_DLLTOOL} -d "${engine_def}" -D libtolvane.dll -l libtolvane.dll.a
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/engine"
   DEPENDS "${engine_def}"
   VERBATIM)
 add_custom_target(tolvane_import_lib DEPENDS "${import_lib}")
