@@ -15,8 +15,9 @@ a file, N runs at a time):
 A run counts as whole when its standard error, with the times masked and
 Wine's own "wine client error:" lines set aside, is byte for byte the first
 run's, and its status is 1. Prints the counts per path and stream; exits 1
-when any run was not whole. Needs WINEPREFIX set to a running prefix (run.sh
-beside this script's sibling makes one) and holder.exe in BIN_DIR.
+when any run was not whole. Runs in the prefix WINEPREFIX names (for example
+one made by `tools/wine/prefix.sh fresh DIR`), kept up meanwhile by
+holder.exe from BIN_DIR.
 """
 import argparse
 import os
@@ -87,6 +88,8 @@ def main():
     parser.add_argument("--path", action="append", choices=sorted(CONFIGS))
     args = parser.parse_args()
     paths = args.path or sorted(CONFIGS)
+    if not os.environ.get("WINEPREFIX"):
+        parser.error("WINEPREFIX must name the Wine prefix to run in")
 
     scratch = Path(tempfile.mkdtemp(prefix="fatal report "))
     holder = subprocess.Popen(["wine", str(args.bin / "holder.exe")], stdin=subprocess.PIPE,
