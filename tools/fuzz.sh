@@ -3,7 +3,9 @@
 #   tools/fuzz.sh BUILD_DIR SECONDS [PARALLEL]
 # PARALLEL harnesses run at a time (default 1), each for SECONDS.
 # Each harness NAME_reader_fuzzer (or NAME_fuzzer) starts from a scratch copy of
-# tests/fuzz/corpus/NAME/, so a run never changes the kept seeds. A crash, a
+# tests/fuzz/corpus/NAME/ and, for the hand-written readers, of the cases of
+# tests/differential/NAME/ (properties for java_properties), so a run never
+# changes the kept seeds. A crash, a
 # sanitizer report, a leak, an escaped exception or an input slower than 10 s
 # fails the run; the input that did it is left in BUILD_DIR/fuzz-artifacts/ and
 # belongs in the corpus folder once fixed. The whole load (config_load) runs
@@ -45,6 +47,12 @@ run_harness() {
   mkdir -p "$corpus"
   if [ -d "$root/tests/fuzz/corpus/$format" ]; then
     cp -R "$root/tests/fuzz/corpus/$format/." "$corpus/"
+  fi
+  # The hand-written readers also start from their differential corpus's cases.
+  local differential="$root/tests/differential/${format#java_}"
+  if [ -d "$differential" ]; then
+    find "$differential" -maxdepth 1 -type f ! -name '*.expected' ! -name '*.differs' ! -name REFERENCE \
+      -exec cp {} "$corpus/" \;
   fi
   log="$build/$name.log"
   local limits=(-timeout=10 -rss_limit_mb=2048)

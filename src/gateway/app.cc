@@ -1,6 +1,5 @@
 #include "gateway/app.h"
 
-#include <cstdlib>
 #include <thread>
 #include <tuple>
 
@@ -49,8 +48,7 @@ diagnostics::Status App::Stop(servicemanager::Service&) {
 void App::run() {
   if (servicemanager::platformName() == servicemanager::kWindowsServicePlatform && !conf->WorkDir.empty()) {
     if (diagnostics::Status changed = os::changeDirectory(conf->WorkDir); !changed) {
-      logger->Error(changed.error());
-      std::_Exit(1);
+      diagnostics::exitAfterFatalReport([&] { logger->Error(changed.error()); });
     }
   }
   start();
@@ -77,11 +75,12 @@ void App::Exec() {
 void App::interactive() {
   if (!conf->Service.empty()) {
     if (diagnostics::Status done = servicemanager::Control(*svc, conf->Service); !done) {
-      diagnostics::FormatArg::TextList actions(servicemanager::ControlAction.begin(),
-                                               servicemanager::ControlAction.end());
-      logger->Infof("Valid actions: %q\n", actions);
-      logger->Error(done.error());
-      std::_Exit(1);
+      diagnostics::exitAfterFatalReport([&] {
+        diagnostics::FormatArg::TextList actions(servicemanager::ControlAction.begin(),
+                                                 servicemanager::ControlAction.end());
+        logger->Infof("Valid actions: %q\n", actions);
+        logger->Error(done.error());
+      });
     }
     return;
   }

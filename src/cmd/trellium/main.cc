@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "diagnostics/process_log.h"
 #include "injector/injector.h"
 
@@ -12,7 +10,8 @@ int wmain() {
   // inside the engine's Stop, the error drain. Returning from main would call
   // exit(), which destroys static objects (the process log, the standard
   // streams) while they may use them, and ends them only afterwards, in
-  // ExitProcess. _Exit goes to ExitProcess at once, which ends the other
-  // threads before any DLL is told that the process detaches.
-  std::_Exit(0);
+  // ExitProcess. exitProcess goes to ExitProcess at once (after a fatal
+  // report another thread may be writing), which ends the other threads
+  // before any DLL is told that the process detaches.
+  diagnostics::exitProcess(0);
 }

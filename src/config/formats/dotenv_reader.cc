@@ -161,7 +161,7 @@ class DotenvParser {
 }  // namespace
 
 ReadResult readDotenv(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   return DotenvParser(*text).parse();
 }

@@ -38,7 +38,9 @@ struct HclToken {
 std::string describeToken(const HclToken& token);
 
 // Splits HCL text into tokens, skipping blanks, line breaks and comments
-// ("#" and "//" to the end of the line, "/* ... */").
+// ("#" and "//" to the end of the line, "/* ... */"), as HCL version 1's
+// scanner does. Lines end at "\n" or "\r\n"; a lone "\r" is a blank between
+// tokens and a character inside strings, comments and heredocs.
 class HclLexer {
  public:
   explicit HclLexer(std::string_view text) : cursor_(text) {}
@@ -52,13 +54,12 @@ class HclLexer {
 
   [[nodiscard]] Status skipBlanksAndComments();
   [[nodiscard]] std::expected<HclToken, std::string> readString(SourcePosition start);
-  [[nodiscard]] Status readEscape(std::string& text);
-  [[nodiscard]] Status copyInterpolation(std::string& text, SourcePosition stringStart, std::size_t depth);
-  [[nodiscard]] Status copyQuotedInInterpolation(std::string& text, SourcePosition stringStart,
-                                                 std::size_t depth);
+  [[nodiscard]] Status readEscape(std::string& text, bool decode);
   [[nodiscard]] std::expected<HclToken, std::string> readHeredoc(SourcePosition start);
   [[nodiscard]] std::expected<HclToken, std::string> readNumber(SourcePosition start);
   HclToken readIdentifier(SourcePosition start);
+  bool atNewline() const;
+  void skipRestOfLine();
 
   SourceCursor cursor_;
 };

@@ -3,7 +3,9 @@
 // or "name "label" ... { ... }", which nest as name -> label -> ... -> body.
 // Commas between items are optional. Values: strings, heredocs, integers
 // (int64), numbers with a fraction or exponent (double), true, false, lists
-// and objects; an object's inside is a body too.
+// and objects; an object's inside is a body too. Tokens and values are HCL
+// version 1's (hcl_lexer.cc); tests/differential/hcl/ holds what its own
+// decoder gives, and the few places where this reader differs on purpose.
 //
 // Defined again in one body: an attribute's later value wins, and so does a
 // later definition of any other shape, except that blocks repeated at the
@@ -201,24 +203,29 @@ class HclParser {
     return failHere("a value");
   }
 
-  // Elements are separated by commas; one may follow the last.
+  // Elements are separated by commas, as HCL version 1 reads them: a comma
+  // more ([1,,2], [,1], [1,]) is passed over, and a list inside the list
+  // needs none after it ([[1] [2]]).
   Status parseList(Value& value, std::size_t depth) {
     if (auto deep = checkDepth(depth); !deep) return deep;
     const SourcePosition opening = current_.position;
     if (auto next = advance(); !next) return next;
     List elements;
+    bool needComma = false;
     while (current_.kind != HclTokenKind::RightBracket) {
       if (current_.kind == HclTokenKind::End) {
         return std::unexpected(messageAt(opening, "'[' is not closed"));
       }
+      if (current_.kind == HclTokenKind::Comma) {
+        needComma = false;
+        if (auto next = advance(); !next) return next;
+        continue;
+      }
+      if (needComma) return failHere("',' or ']' after a list element");
+      needComma = current_.kind != HclTokenKind::LeftBracket;
       Value element;
       if (auto parsed = parseValue(element, depth + 1); !parsed) return parsed;
       elements.push_back(std::move(element));
-      if (current_.kind == HclTokenKind::Comma) {
-        if (auto next = advance(); !next) return next;
-      } else if (current_.kind != HclTokenKind::RightBracket) {
-        return failHere("',' or ']' after a list element");
-      }
     }
     value = std::move(elements);
     return advance();
@@ -231,7 +238,7 @@ class HclParser {
 }  // namespace
 
 ReadResult readHcl(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   return HclParser(*text).parseDocument();
 }

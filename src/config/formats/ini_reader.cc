@@ -2,7 +2,10 @@
 // "#" comment lines, and a comment after a value when a blank precedes it.
 // A value in double quotes loses them and keeps everything between, comment
 // characters and backslashes alike. A line indented deeper than the entry
-// above it continues that entry's value on a new line. Sections and keys are
+// above it continues that entry's value on a new line (an empty value
+// continued starts with that line break); a blank or comment line ends the
+// value. Python's configparser reads the same (tests/differential/ini/ says
+// where this reader differs on purpose). Sections and keys are
 // both split at "." into levels; entries before any header belong to
 // "DEFAULT". The same key again: the later value wins.
 
@@ -72,11 +75,14 @@ class IniParser {
       return {};
     }
     const std::string_view content = line_.substr(indent);
-    if (isComment(content)) return {};
+    // A comment line ends a value as a blank line does.
+    if (isComment(content)) {
+      finishEntry();
+      return {};
+    }
     if (entry_ && indent > entry_->indent) {
-      const std::string_view more = withoutComment(content);
-      if (!entry_->value.empty()) entry_->value += '\n';
-      entry_->value += more;
+      entry_->value += '\n';
+      entry_->value += withoutComment(content);
       return {};
     }
     finishEntry();
@@ -173,7 +179,7 @@ class IniParser {
 }  // namespace
 
 ReadResult readIni(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   return IniParser(*text).parse();
 }

@@ -1,12 +1,21 @@
-// Java properties: "key=value", "key: value" or "key value" per logical line;
-// "#" and "!" start comment lines; a backslash at the end of a line joins the
-// next line without its leading blanks. Escapes: \t \n \r \f, \uXXXX (UTF-16
-// pairs combine), and "\x" stands for x, which is how separators get into
-// keys. Values keep their trailing blanks, as Java keeps them.
+// Java properties, read as java.util.Properties.load reads them, in two
+// steps. First the text is cut into logical lines: blank lines and comment
+// lines (first non-blank character '#' or '!') are skipped, leading blanks
+// (space, tab, form feed) of every line are dropped, and a line ending in an
+// odd number of backslashes is joined with the next one without that
+// backslash and without the next line's leading blanks. Then each logical
+// line is split into key and value ("key=value", "key: value" or
+// "key value": the key ends at the first unescaped '=', ':' or blank; blanks
+// and one '=' or ':' separate it from the value) and their escapes are
+// decoded: \t \n \r \f, \uXXXX (UTF-16 pairs combine), and "\x" stands for x.
+// Since lines are joined before escapes are decoded, a continuation may fall
+// inside a \uXXXX escape or between the two halves of a pair, as in Java.
+// Values keep their trailing blanks, as Java keeps them.
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
@@ -26,152 +35,164 @@ int hexDigitValue(char c) {
   return -1;
 }
 
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 class PropertiesParser {
  public:
   explicit PropertiesParser(std::string_view text) : cursor_(text) {}
 
   ReadResult parse() {
     Map top;
-    while (true) {
-      skipBlanks();
-      if (cursor_.atEnd()) return top;
-      if (cursor_.atLineBreak()) {
-        cursor_.advance();
-        continue;
-      }
-      if (cursor_.peek() == '#' || cursor_.peek() == '!') {
-        cursor_.takeRestOfLine();
-        continue;
-      }
-      const std::size_t line = cursor_.position().line;
-      auto key = readText(Part::Key);
-      if (!key) return std::unexpected(key.error());
-      skipSeparator();
-      auto value = readText(Part::Value);
-      if (!value) return std::unexpected(value.error());
-      if (countKeyLevels(*key) > kMaxNestingDepth) {
-        return std::unexpected(ReadError::tooDeep(
-            messageAtLine(line, "key has more than " + std::to_string(kMaxNestingDepth) + " levels")));
-      }
-      placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
+    while (readLogicalLine()) {
+      if (auto placed = placeEntry(top); !placed) return std::unexpected(placed.error());
     }
+    return top;
   }
 
  private:
-  enum class Part { Key, Value };
+  using Status = std::expected<void, ReadError>;
 
   void skipBlanks() {
     while (isBlank(cursor_.peek())) cursor_.advance();
   }
 
-  // Steps over a backslash that ends a line, and the next line's leading
-  // blanks. A backslash that ends the text joins nothing and is dropped.
-  bool skipContinuation() {
-    if (cursor_.peek() != '\\') return false;
-    const bool endsText = cursor_.remaining() == 1;
-    const bool endsLine = cursor_.peek(1) == '\n' || cursor_.peek(1) == '\r';
-    if (!endsText && !endsLine) return false;
-    cursor_.advance();
-    cursor_.advance();
-    skipBlanks();
-    return true;
-  }
-
-  void skipBlanksAndContinuations() {
+  // The next logical line into line_, with the place of each of its bytes
+  // in places_; false at the end of the text.
+  bool readLogicalLine() {
+    line_.clear();
+    places_.clear();
     while (true) {
-      if (isBlank(cursor_.peek())) {
-        cursor_.advance();
-      } else if (!skipContinuation()) {
-        return;
-      }
-    }
-  }
-
-  // The key ends at the first unescaped blank, '=' or ':'; blanks around it
-  // and one '=' or ':' separate it from the value.
-  void skipSeparator() {
-    skipBlanksAndContinuations();
-    if (cursor_.peek() == '=' || cursor_.peek() == ':') cursor_.advance();
-    skipBlanksAndContinuations();
-  }
-
-  [[nodiscard]] std::expected<std::string, std::string> readText(Part part) {
-    std::string text;
-    while (!cursor_.atLineEndOrEnd()) {
-      const char c = cursor_.peek();
-      if (part == Part::Key && (c == '=' || c == ':' || isBlank(c))) break;
-      if (c != '\\') {
-        text += c;
-        cursor_.advance();
-        continue;
-      }
-      const SourcePosition escapeAt = cursor_.position();
-      cursor_.advance();
-      if (cursor_.atEnd()) break;
+      skipBlanks();
+      if (cursor_.atEnd()) return false;
       if (cursor_.atLineBreak()) {
         cursor_.advance();
+      } else if (cursor_.peek() == '#' || cursor_.peek() == '!') {
+        cursor_.takeRestOfLine();
+      } else {
+        break;
+      }
+    }
+    lineNumber_ = cursor_.position().line;
+    bool precedingBackslash = false;
+    while (!cursor_.atEnd()) {
+      if (cursor_.atLineBreak()) {
+        cursor_.advance();
+        if (!precedingBackslash) return true;
+        dropLastByte();
+        precedingBackslash = false;
         skipBlanks();
         continue;
       }
-      const char escaped = cursor_.peek();
+      const char c = cursor_.peek();
+      line_ += c;
+      places_.push_back(cursor_.position());
       cursor_.advance();
-      switch (escaped) {
-        case 't': text += '\t'; break;
-        case 'n': text += '\n'; break;
-        case 'r': text += '\r'; break;
-        case 'f': text += '\f'; break;
-        case 'u':
-          if (auto decoded = readUnicodeEscape(text, escapeAt); !decoded) {
-            return std::unexpected(decoded.error());
-          }
-          break;
-        default: text += escaped; break;
-      }
+      precedingBackslash = c == '\\' && !precedingBackslash;
     }
-    return text;
+    // A backslash that ends the text joins nothing and is dropped.
+    if (precedingBackslash) dropLastByte();
+    return true;
   }
 
-  // Reads the four hex digits after "\u" (and a second "\uXXXX" when the
-  // first is the high half of a UTF-16 pair) and appends the character.
-  [[nodiscard]] std::expected<void, std::string> readUnicodeEscape(std::string& text, SourcePosition escapeAt) {
-    auto unit = readFourHexDigits();
-    if (!unit) return std::unexpected(messageAt(escapeAt, "malformed \\uXXXX escape"));
-    char32_t codePoint = *unit;
-    if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
-      const bool pairFollows = cursor_.peek() == '\\' && cursor_.peek(1) == 'u';
-      if (pairFollows) {
-        cursor_.advance(2);
-        auto low = readFourHexDigits();
-        if (!low) return std::unexpected(messageAt(escapeAt, "malformed \\uXXXX escape"));
-        if (*low >= 0xDC00 && *low <= 0xDFFF) {
-          codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (*low - 0xDC00);
-        }
+  void dropLastByte() {
+    line_.pop_back();
+    places_.pop_back();
+  }
+
+  Status placeEntry(Map& top) {
+    std::size_t keyEnd = 0;
+    std::size_t valueStart = line_.size();
+    bool hasSeparator = false;
+    bool precedingBackslash = false;
+    for (; keyEnd < line_.size(); ++keyEnd) {
+      const char c = line_[keyEnd];
+      if (!precedingBackslash && (c == '=' || c == ':' || isBlank(c))) {
+        hasSeparator = c == '=' || c == ':';
+        valueStart = keyEnd + 1;
+        break;
       }
+      precedingBackslash = c == '\\' && !precedingBackslash;
     }
-    if (!appendUtf8(text, codePoint)) {
-      return std::unexpected(messageAt(escapeAt, "\\u escape holds an unpaired UTF-16 surrogate"));
+    for (; valueStart < line_.size(); ++valueStart) {
+      const char c = line_[valueStart];
+      if (isBlank(c)) continue;
+      if (hasSeparator || (c != '=' && c != ':')) break;
+      hasSeparator = true;
     }
+    auto key = decode(0, keyEnd);
+    if (!key) return std::unexpected(key.error());
+    auto value = decode(valueStart, line_.size());
+    if (!value) return std::unexpected(value.error());
+    if (countKeyLevels(*key) > kMaxNestingDepth) {
+      return std::unexpected(ReadError::tooDeep(
+          messageAtLine(lineNumber_, "key has more than " + std::to_string(kMaxNestingDepth) + " levels")));
+    }
+    placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
     return {};
   }
 
-  std::optional<char32_t> readFourHexDigits() {
-    char32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const int digit = hexDigitValue(cursor_.peek(i));
-      if (digit < 0) return std::nullopt;
-      value = value * 16 + static_cast<char32_t>(digit);
+  // The bytes [from, to) of the logical line with their escapes decoded.
+  [[nodiscard]] std::expected<std::string, std::string> decode(std::size_t from, std::size_t to) const {
+    std::string text;
+    // A \u escape holding the first half of a UTF-16 pair waits here for
+    // the second half, which must be the very next escape.
+    std::optional<std::pair<char32_t, SourcePosition>> pendingHigh;
+    const auto unpaired = [](SourcePosition at) {
+      return std::unexpected(messageAt(at, "\\u escape holds an unpaired UTF-16 surrogate"));
+    };
+    std::size_t i = from;
+    while (i < to) {
+      const char c = line_[i];
+      const SourcePosition at = places_[i];
+      const bool unicodeEscape = c == '\\' && i + 1 < to && line_[i + 1] == 'u';
+      if (pendingHigh && !unicodeEscape) return unpaired(pendingHigh->second);
+      if (c != '\\' || i + 1 >= to) {
+        // A lone backslash can only end a key; Java drops it too.
+        if (c != '\\') text += c;
+        ++i;
+        continue;
+      }
+      const char escaped = line_[i + 1];
+      i += 2;
+      switch (escaped) {
+        case 't': text += '\t'; continue;
+        case 'n': text += '\n'; continue;
+        case 'r': text += '\r'; continue;
+        case 'f': text += '\f'; continue;
+        case 'u': break;
+        default: text += escaped; continue;
+      }
+      char32_t unit = 0;
+      for (std::size_t k = 0; k < 4; ++k, ++i) {
+        const int digit = i < to ? hexDigitValue(line_[i]) : -1;
+        if (digit < 0) return std::unexpected(messageAt(at, "malformed \\uXXXX escape"));
+        unit = unit * 16 + static_cast<char32_t>(digit);
+      }
+      if (pendingHigh) {
+        if (!isLowSurrogate(unit)) return unpaired(pendingHigh->second);
+        appendUtf8(text, 0x10000 + ((pendingHigh->first - 0xD800) << 10) + (unit - 0xDC00));
+        pendingHigh.reset();
+      } else if (isHighSurrogate(unit)) {
+        pendingHigh.emplace(unit, at);
+      } else if (!appendUtf8(text, unit)) {
+        return unpaired(at);
+      }
     }
-    cursor_.advance(4);
-    return value;
+    if (pendingHigh) return unpaired(pendingHigh->second);
+    return text;
   }
 
   SourceCursor cursor_;
+  std::string line_;
+  std::vector<SourcePosition> places_;
+  std::size_t lineNumber_ = 1;
 };
 
 }  // namespace
 
 ReadResult readJavaProperties(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   return PropertiesParser(*text).parse();
 }

@@ -135,7 +135,7 @@ std::string kindOf(const Value& value) {
 }  // namespace
 
 ReadResult readJson(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   TreeBuilder builder;
   try {

@@ -53,6 +53,8 @@ class SourceCursor {
 
   SourcePosition position() const { return position_; }
   std::size_t offset() const { return offset_; }
+  // The text from `start` (an earlier offset) up to here.
+  std::string_view textSince(std::size_t start) const { return text_.substr(start, offset_ - start); }
 
  private:
   std::string_view text_;

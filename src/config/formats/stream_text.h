@@ -3,11 +3,24 @@
 #include <expected>
 #include <istream>
 #include <string>
+#include <string_view>
 
 namespace trellium::config::formats {
 
-// Everything left in `in`, as bytes. A stream that fails while being read
-// gives a message instead of a partial text.
-[[nodiscard]] std::expected<std::string, std::string> readWholeStream(std::istream& in);
+// Everything left in `in`, as the UTF-8 text every reader parses. A stream
+// that fails while being read gives a message instead of a partial text.
+//
+// One rule for bytes that are not UTF-8, the same in every format: a document
+// that is valid UTF-8 (with or without a byte-order mark) is taken as it is;
+// any other document is read as ISO-8859-1 (Latin-1), each byte being the
+// character of that number, which is what Java's resource bundles do with a
+// .properties file that is not UTF-8 and what a Latin-1 or Windows editor
+// meant by "café" saved as 63 61 66 E9. A leading UTF-8 byte-order mark is
+// kept as it is either way, for the readers to skip.
+[[nodiscard]] std::expected<std::string, std::string> readDocumentText(std::istream& in);
+
+// Whether `text` is UTF-8: no stray continuation bytes, no overlong forms,
+// no surrogates, nothing past U+10FFFF, no sequence cut short.
+bool isValidUtf8(std::string_view text);
 
 }  // namespace trellium::config::formats

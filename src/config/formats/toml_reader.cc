@@ -99,7 +99,7 @@ Value dateTimeValue(const T& moment) {
 }  // namespace
 
 ReadResult readToml(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   if (auto deep = findTooDeepTomlKey(*text)) {
     return std::unexpected(ReadError::tooDeep(

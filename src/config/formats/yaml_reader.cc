@@ -100,7 +100,7 @@ std::string nodeKind(const YAML::Node& node) { return node.IsSequence() ? "a seq
 }  // namespace
 
 ReadResult readYaml(std::istream& in) {
-  auto text = readWholeStream(in);
+  auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   try {
     YAML::Node document = YAML::Load(*text);

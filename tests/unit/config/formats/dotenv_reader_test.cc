@@ -30,7 +30,7 @@ const std::vector<ReadCase> kReadCases = {
     {"RepeatedKeyLastWins", "A=1\nA=2\n", {{"A", "2"}}},
     {"LineEndings", "A=1\r\nB=2\rC=3", {{"A", "1"}, {"B", "2"}, {"C", "3"}}},
     {"ByteOrderMark", "\xEF\xBB\xBF" "A=1\n", {{"A", "1"}}},
-    {"RawBytesPassThrough", std::string("A=\xFF\0z\n", 6), {{"A", std::string("\xFF\0z", 3)}}},
+    {"NotUtf8IsLatin1", std::string("A=\xFF\0z\n", 6), {{"A", std::string("\xC3\xBF\0z", 4)}}},
 };
 
 class DotenvReadTest : public ::testing::TestWithParam<ReadCase> {};

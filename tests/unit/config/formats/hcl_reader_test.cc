@@ -53,15 +53,33 @@ const std::vector<ReadCase> kReadCases = {
     {"BlockAfterAttributeWins", "a = [1]\na { x = 1 }\n", {{"a", Map{{"x", 1}}}}},
     {"Heredoc", "h = <<EOF\n  keeps\nindent\nEOF\nnext = 1\n",
      {{"h", "  keeps\nindent\n"}, {"next", 1}}},
-    {"IndentedHeredoc", "h = <<-EOT\n    one\n      two\n\n    three\n    EOT\n",
-     {{"h", "one\n  two\n\nthree\n"}}},
+    // <<- removes the closing line's indentation from every line, only when
+    // every line (a blank one too) starts with it; else the text stays.
+    {"IndentedHeredoc", "h = <<-EOT\n    one\n      two\n    EOT\n", {{"h", "one\n  two\n"}}},
+    {"IndentedHeredocByTheClosingLine", "h = <<-EOF\n    a\n      b\n  EOF\n", {{"h", "  a\n    b\n"}}},
+    {"IndentedHeredocWithBlankLineStays", "h = <<-EOT\n    one\n\n    two\n    EOT\n",
+     {{"h", "    one\n\n    two\n"}}},
+    {"IndentedHeredocWithLessIndentedLineStays", "h = <<-EOT\n    a\n  b\n    EOT\n", {{"h", "    a\n  b\n"}}},
+    {"HeredocKeepsIndentOfClosingLine", "h = <<EOF\nx\n  EOF\n", {{"h", "x\n  "}}},
     {"EmptyHeredoc", "h = <<EOF\nEOF\n", {{"h", ""}}},
-    {"HeredocMarkerMustBeWholeLine", "h = <<EOF\nEOF x\n EOF\nEOF\n", {{"h", "EOF x\n EOF\n"}}},
+    {"HeredocMarkerMustBeWholeLine", "h = <<EOF\nEOF x\nEOFX\nEOF \nEOF\n", {{"h", "EOF x\nEOFX\nEOF \n"}}},
     {"HeredocInList", "l = [<<EOF\nx\nEOF\n, 2]\n", {{"l", List{"x\n", 2}}}},
     {"WindowsLineEndingsAndByteOrderMark", "\xEF\xBB\xBFh = <<EOF\r\nx\r\nEOF\r\na = 1\r\n",
      {{"h", "x\n"}, {"a", 1}}},
     {"CommentsBetweenTokens", "a /* c */ = # c\n 1 // c\n", {{"a", 1}}},
-    {"InvalidUtf8PassesThrough", "s = \"\xFF\xFE\"\n", {{"s", "\xFF\xFE"}}},
+    // Not UTF-8: the file is ISO-8859-1.
+    {"NotUtf8IsLatin1", "s = \"caf\xE9\"\n", {{"s", "caf\xC3\xA9"}}},
+    {"OctalAfterLeadingZero", "a = 017\nb = -017\nc = 0\nd = 00\n", {{"a", 15}, {"b", -15}, {"c", 0}, {"d", 0}}},
+    {"FloatsWithoutDigitsOnOneSide", "a = .5\nb = 1.\nc = 1.e2\nd = 08.5\n",
+     {{"a", 0.5}, {"b", 1.0}, {"c", 100.0}, {"d", 8.5}}},
+    {"OctalAndHexEscapes", R"(s = "\101\x41\x7a")", {{"s", "AAz"}}},
+    {"ByteEscapesGiveBytes", R"(s = "caf\351 caf\xe9")", {{"s", "caf\xE9 caf\xE9"}}},
+    {"SurrogateEscapeGivesReplacementCharacter", R"(s = "\ud800")", {{"s", "\xEF\xBF\xBD"}}},
+    {"LineBreakInsideInterpolation", "s = \"${a(\n1)}\"\n", {{"s", "${a(\n1)}"}}},
+    {"EscapedQuoteInsideInterpolationKept", R"(s = "${a(\"x\")}")", {{"s", R"(${a(\"x\")})"}}},
+    {"ListCommas", "a = [1,,2]\nb = [,1]\nc = [[1] [2]]\n",
+     {{"a", List{1, 2}}, {"b", List{1}}, {"c", List{List{1}, List{2}}}}},
+    {"LoneCarriageReturnIsNoLineEnd", "# c\rb = 2\ns = \"a\rb\"\n", {{"s", "a\rb"}}},
 };
 
 class HclReadTest : public ::testing::TestWithParam<ReadCase> {};
@@ -89,7 +107,12 @@ const std::vector<ErrorCase> kErrorCases = {
     {"UnclosedInterpolation", "a = \"${x(\"y\")\"", "line 1, column 5: string is not closed on its line"},
     {"UnknownEscape", R"(a = "x\q")", "line 1, column 7: unknown escape sequence: backslash before 'q'"},
     {"ShortUnicodeEscape", R"(a = "\u12")", "line 1, column 6: expected 4 hex digits after \\u"},
-    {"SurrogateEscape", R"(a = "\ud800")", "line 1, column 6: escape does not name a Unicode character"},
+    {"OctalEscapeAboveByte", R"(a = "\777")", "line 1, column 6: octal escape is above \\377"},
+    {"ShortOctalEscape", R"(a = "\18")", "line 1, column 6: expected 3 octal digits after \\"},
+    {"ShortHexEscape", R"(a = "\x4")", "line 1, column 6: expected 2 hex digits after \\x"},
+    {"BadEscapeInsideInterpolation", R"(a = "${f(\q)}")", "line 1, column 10: unknown escape sequence: backslash before 'q'"},
+    {"OctalDigit8", "service = 08", "line 1, column 11: invalid octal number: a leading 0 makes the digits octal"},
+    {"MinusBeforePoint", "a = -.5", "line 1, column 5: expected a digit after '-'"},
     {"EscapeBeyondUnicode", R"(a = "\U00110000")", "line 1, column 6: escape does not name a Unicode character"},
     {"ListWithoutComma", "a = [1 2]",
      "line 1, column 8: expected ',' or ']' after a list element, found a number"},
@@ -108,8 +131,8 @@ const std::vector<ErrorCase> kErrorCases = {
     {"LongNameCutShortAtACharacter", "a" + repeat("\xC3\xA9", 20) + " 1",
      "line 1, column 23: expected '=' or '{' after 'a" + repeat("\xC3\xA9", 19) +
          "...', found a number"},
-    {"ErrorOnLaterLine", "a = 1\nb {\n  c = [1,,]\n}\n",
-     "line 3, column 10: expected a value, found ','"},
+    {"ErrorOnLaterLine", "a = 1\nb {\n  c = [1, =]\n}\n",
+     "line 3, column 11: expected a value, found '='"},
 };
 
 class HclErrorTest : public ::testing::TestWithParam<ErrorCase> {};

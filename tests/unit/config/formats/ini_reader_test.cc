@@ -31,16 +31,18 @@ const std::vector<ReadCase> kReadCases = {
     {"QuoteInsideUnquotedValueStays", "[s]\na = say \"hi\"\n", {{"s", Map{{"a", "say \"hi\""}}}}},
     {"RepeatedKeyLastWinsAndSectionsMerge", "[s]\na=1\nb=1\n[t]\n[s]\na=2\n",
      {{"s", Map{{"a", "2"}, {"b", "1"}}}}},
-    {"ContinuationLines", "[s]\nkey = first\n  second ; note\n  ; comment line\n\tthird\nnext = x\n",
+    {"ContinuationLines", "[s]\nkey = first\n  second ; note\n\tthird\nnext = x\n",
      {{"s", Map{{"key", "first\nsecond\nthird"}, {"next", "x"}}}}},
-    {"ContinuationOfEmptyValue", "[s]\nkey =\n  a\n  b\n", {{"s", Map{{"key", "a\nb"}}}}},
+    {"CommentLineEndsContinuation", "[s]\nkey = first\n  ; comment line\n  b = 2\n",
+     {{"s", Map{{"key", "first"}, {"b", "2"}}}}},
+    {"ContinuationOfEmptyValue", "[s]\nkey =\n  a\n  b\n", {{"s", Map{{"key", "\na\nb"}}}}},
     {"EquallyIndentedEntriesAreSeparate", "[s]\n  a = 1\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
     {"BlankLineEndsContinuation", "[s]\na = 1\n\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
     {"SectionValueThenLongerKeyKeepsBoth", "[a]\nb = 1\n[a.b]\nc = 2\n",
      {{"a", Map{{"b", "1"}, {"b.c", "2"}}}}},
     {"LineEndingsAndByteOrderMark", "\xEF\xBB\xBF[s]\r\na = 1\r\nb = 2\rc = 3",
      {{"s", Map{{"a", "1"}, {"b", "2"}, {"c", "3"}}}}},
-    {"RawBytesPassThrough", std::string("[s]\na = \xFF\0z\n", 12), {{"s", Map{{"a", std::string("\xFF\0z", 3)}}}}},
+    {"NotUtf8IsLatin1", std::string("[s]\na = \xFF\0z\n", 12), {{"s", Map{{"a", std::string("\xC3\xBF\0z", 4)}}}}},
 };
 
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};

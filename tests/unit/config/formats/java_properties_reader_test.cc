@@ -39,7 +39,18 @@ const std::vector<ReadCase> kReadCases = {
     {"EmptyKey", "=x\n", {{"", "x"}}},
     {"LineEndings", "a=1\r\nb=2\rc=3\r\nd=x\\\r\n  y\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "xy"}}},
     {"ByteOrderMark", "\xEF\xBB\xBF" "a=1\n", {{"a", "1"}}},
-    {"RawBytesPassThrough", std::string("a=\xFF\0z\n", 6), {{"a", std::string("\xFF\0z", 3)}}},
+    {"ContinuationInsideUnicodeEscape", "service=\\u00\\\n  e9\n", {{"service", "\xC3\xA9"}}},
+    {"ContinuationBetweenSurrogateEscapes", "service=\\uD83D\\\n   \\uDE00\n",
+     {{"service", "\xF0\x9F\x98\x80"}}},
+    {"ContinuationInsideUnicodeEscapeInKey", "\\u00\\\n  73ervice=v1\n", {{"service", "v1"}}},
+    {"ContinuationInsideUnicodeEscapeCrLf", "a=\\u0\\\r\n  0e9\r\n", {{"a", "\xC3\xA9"}}},
+    {"ContinuationOntoBlankLineEndsTheLine", "a=x\\\n\nb=y\n", {{"a", "x"}, {"b", "y"}}},
+    {"ContinuationLineMayStartWithHash", "a=x\\\n  # y\n", {{"a", "x# y"}}},
+    {"NulBytePassesThrough", std::string("a=x\0z\n", 6), {{"a", std::string("x\0z", 3)}}},
+    // Not UTF-8: the whole file is ISO-8859-1, as Java's resource bundles read it.
+    {"NotUtf8IsLatin1", "service=caf\xE9\n", {{"service", "caf\xC3\xA9"}}},
+    {"NotUtf8AnywhereMakesTheWholeFileLatin1", "a=\xC3\xA9\nb=\xFF\n",
+     {{"a", "\xC3\x83\xC2\xA9"}, {"b", "\xC3\xBF"}}},
 };
 
 class JavaPropertiesReadTest : public ::testing::TestWithParam<ReadCase> {};
@@ -56,6 +67,9 @@ const std::vector<ErrorCase> kErrorCases = {
     {"LoneLowSurrogate", "a=\\uDC00", "line 1, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
     {"HighSurrogateWithoutLowPair", "a=\\uD800\\u0041",
      "line 1, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
+    {"ShortUnicodeEscapeContinued", "a=\\u0\\\n  0x", "line 1, column 3: malformed \\uXXXX escape"},
+    {"UnicodeEscapeCannotReachPastTheKey", "k\\u00=e9", "line 1, column 2: malformed \\uXXXX escape"},
+    {"LoneSurrogateOnContinuedLine", "a=x\\\n  \\uDC00", "line 2, column 3: \\u escape holds an unpaired UTF-16 surrogate"},
 };
 
 class JavaPropertiesErrorTest : public ::testing::TestWithParam<ErrorCase> {};

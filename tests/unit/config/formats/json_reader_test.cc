@@ -26,6 +26,8 @@ TEST(JsonReader, GivesTree) {
        {{"i", 8080.0}, {"neg", -3.0}, {"f", 2.5}, {"e", 1000.0}, {"big", 18446744073709551615.0}}},
       {"keys kept as written", R"({"Debug": "TRUE", "a.b": 1})", {{"Debug", "TRUE"}, {"a.b", 1.0}}},
       {"escapes and unicode", R"({"t": "a\"b\\c\n\u00e9\ud83d\ude00"})", {{"t", "a\"b\\c\n\xC3\xA9\xF0\x9F\x98\x80"}}},
+      // Not UTF-8: the file is ISO-8859-1, as in every format.
+      {"not UTF-8", "{\"a\": \"caf\xE9\"}", {{"a", "caf\xC3\xA9"}}},
   };
   expectEachTree(readJson, cases);
 }
@@ -43,7 +45,6 @@ TEST(JsonReader, ReportsWhereItFails) {
       {"counted in characters", "{\"é\": }", "line 1, column 7: "},
       {"empty file", "", "line 1, column 1: syntax error while parsing value"},
       {"trailing text", "{}\r\n x", "line 2, column 2: syntax error while parsing value"},
-      {"invalid UTF-8", "{\"a\": \"\xFF\"}", "line 1, column 8: syntax error while parsing value"},
       {"top level list", "[1]", "the document is array, not an object"},
       {"top level null", "null", "the document is null, not an object"},
       {"too deep", "{\"a\": " + nested(100) + "}", "values nested deeper than 100 levels"},

@@ -1,0 +1,5 @@
+h = <<EOF
+  keeps
+indent
+EOF
+next = 1

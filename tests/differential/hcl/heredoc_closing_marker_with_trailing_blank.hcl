@@ -1,0 +1,4 @@
+h = <<EOF
+x
+EOF 
+EOF

@@ -1,0 +1,5 @@
+h = <<EOF
+x
+  y
+EOF
+a = 1

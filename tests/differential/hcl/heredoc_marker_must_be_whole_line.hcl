@@ -1,0 +1,4 @@
+h = <<EOF
+EOF x
+ EOFX
+EOF

@@ -1,0 +1,2 @@
+h = <<EOF x
+EOF

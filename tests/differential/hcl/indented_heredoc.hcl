@@ -1,0 +1,4 @@
+h = <<-EOT
+    one
+      two
+    EOT

@@ -1,0 +1,4 @@
+service = <<-EOF
+    a
+      b
+  EOF

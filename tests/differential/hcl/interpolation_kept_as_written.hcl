@@ -1,0 +1,1 @@
+s = "${var.x}-${lookup(var.m, "k")}"

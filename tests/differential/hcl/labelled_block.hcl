@@ -1,0 +1,3 @@
+service "web" "blue" {
+  x = 1
+}

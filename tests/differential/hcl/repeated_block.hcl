@@ -1,0 +1,2 @@
+rule { port = 80 }
+rule { port = 443 }

@@ -1,0 +1,1 @@
+s = "a\ab\bf\fn\nr\rt\tv\v q\" b\\"

@@ -1,0 +1,3 @@
+s = "text"
+e = ""
+t = "tab	here"
