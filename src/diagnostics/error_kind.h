@@ -2,9 +2,8 @@
 
 namespace trellium::diagnostics {
 
-// What a caller may tell failures apart by, beside their text. An error gets
-// a kind other than kOther only where some caller branches on it; the text is
-// for people and is never matched.
+// What callers tell failures apart by. The text of an error is for people
+// and is never matched; a caller that acts on a failure branches on its kind.
 enum class ErrorKind {
   kOther,
   kAlreadyExists,

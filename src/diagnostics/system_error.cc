@@ -2,7 +2,9 @@
 
 namespace trellium::diagnostics {
 
-Error systemError(std::uint32_t code) { return Error::fromSystem(code, systemErrorKind(code), systemErrorText(code)); }
+Error systemError(std::uint32_t code) {
+  return Error::fromSystem(code, systemErrorKind(code), systemErrorText(code));
+}
 
 Error lastSystemError() { return systemError(lastSystemErrorCode()); }
 
