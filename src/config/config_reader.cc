@@ -30,13 +30,15 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   return std::nullopt;
 }
 
+// A tree deeper than the readers allow is named with its file's path; other
+// refusals keep the reader's words alone. The error keeps the reader's kind.
 diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
   std::string text = "While parsing config: ";
-  if (error.isTooDeep) {
+  if (error.kind == diagnostics::ErrorKind::kTooDeep) {
     text += path;
     text += ": ";
   }
-  return diagnostics::Error::foreign(text + error.message);
+  return diagnostics::Error::foreign(text + error.message, error.kind);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@ namespace trellium::diagnostics {
 struct Error::Node {
   struct Foreign {
     std::string text;
+    std::uint32_t systemCode;
+    ErrorKind kind;
   };
   struct Message {
     Error cause;
@@ -19,8 +21,33 @@ struct Error::Node {
   std::variant<Foreign, Message, Stack> layer;
 };
 
-Error Error::foreign(std::string text) {
-  return Error(std::make_shared<const Node>(Node{Node::Foreign{std::move(text)}}));
+Error Error::foreign(std::string text, ErrorKind kind) { return fromSystem(0, kind, std::move(text)); }
+
+Error Error::fromSystem(std::uint32_t code, ErrorKind kind, std::string text) {
+  return Error(std::make_shared<const Node>(Node{Node::Foreign{std::move(text), code, kind}}));
+}
+
+const Error::Node* Error::root() const {
+  const Node* node = node_.get();
+  while (node != nullptr) {
+    if (std::holds_alternative<Node::Foreign>(node->layer)) return node;
+    if (auto* message = std::get_if<Node::Message>(&node->layer)) {
+      node = message->cause.node_.get();
+    } else {
+      node = std::get<Node::Stack>(node->layer).cause.node_.get();
+    }
+  }
+  return nullptr;
+}
+
+std::uint32_t Error::systemCode() const {
+  const Node* node = root();
+  return node == nullptr ? 0 : std::get<Node::Foreign>(node->layer).systemCode;
+}
+
+ErrorKind Error::kind() const {
+  const Node* node = root();
+  return node == nullptr ? ErrorKind::kOther : std::get<Node::Foreign>(node->layer).kind;
 }
 
 std::string Error::plainText() const {

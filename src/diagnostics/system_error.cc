@@ -2,7 +2,11 @@
 
 namespace trellium::diagnostics {
 
-Error systemError(std::uint32_t code) { return Error::foreign(systemErrorText(code)); }
+Error systemError(std::uint32_t code) {
+  return Error::fromSystem(code, systemErrorKind(code), systemErrorText(code));
+}
+
+Error lastSystemError() { return systemError(lastSystemErrorCode()); }
 
 Error pathError(std::string_view operation, std::string_view path, std::uint32_t code) {
   std::string text(operation);
@@ -10,7 +14,7 @@ Error pathError(std::string_view operation, std::string_view path, std::uint32_t
   text += path;
   text += ": ";
   text += systemErrorText(code);
-  return Error::foreign(std::move(text));
+  return Error::fromSystem(code, systemErrorKind(code), std::move(text));
 }
 
 }  // namespace trellium::diagnostics

@@ -13,10 +13,19 @@ namespace trellium::diagnostics {
 // system has no text that fits.
 std::string systemErrorText(std::uint32_t code);
 
-// A foreign error holding the system's text for the code.
+// The kind of error that the system's code names: kAlreadyExists, kNotFound,
+// kTimedOut, or kOther for every code that no caller tells apart.
+ErrorKind systemErrorKind(std::uint32_t code);
+
+// The error the system reported as `code`: its text, the code and its kind.
 Error systemError(std::uint32_t code);
 
-// A failed operation on a path: "<operation> <path>: <system text>".
+// For a system call that has just failed: the error of the calling thread's
+// last system error code, as systemError gives it.
+Error lastSystemError();
+
+// A failed operation on a path: "<operation> <path>: <system text>", with the
+// code and its kind.
 Error pathError(std::string_view operation, std::string_view path, std::uint32_t code);
 
 // The calling thread's last system error code (GetLastError, or errno).

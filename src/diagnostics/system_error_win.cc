@@ -29,6 +29,21 @@ std::string systemErrorText(std::uint32_t code) {
   return winapi::toUtf8(text);
 }
 
+ErrorKind systemErrorKind(std::uint32_t code) {
+  switch (code) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_SERVICE_EXISTS: return ErrorKind::kAlreadyExists;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_SERVICE_DOES_NOT_EXIST: return ErrorKind::kNotFound;
+    case WAIT_TIMEOUT:
+    case ERROR_TIMEOUT:
+    case ERROR_SERVICE_REQUEST_TIMEOUT: return ErrorKind::kTimedOut;
+    default: return ErrorKind::kOther;
+  }
+}
+
 std::uint32_t lastSystemErrorCode() { return GetLastError(); }
 
 std::uint32_t outOfMemoryErrorCode() { return ERROR_NOT_ENOUGH_MEMORY; }

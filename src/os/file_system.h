@@ -17,8 +17,8 @@ enum class PathKind { kMissing, kFile, kDirectory };
 // reason, counts as missing.
 PathKind pathKind(const std::string& path);
 
-// The whole content of a file. Failures as the system reports them:
-// "open <path>: <text>" or "read <path>: <text>".
+// The whole content of a file. Failures as the system reports them, with its
+// code and kind: "open <path>: <text>" or "read <path>: <text>".
 diagnostics::Result<std::string> readWholeFile(const std::string& path);
 
 // Changes the process's current directory; on failure "chdir <path>: <text>".

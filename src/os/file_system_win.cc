@@ -17,12 +17,10 @@ PathKind pathKind(const std::string& path) {
 }
 
 diagnostics::Result<std::string> readWholeFile(const std::string& path) {
-  HANDLE opened = CreateFileW(winapi::toUtf16(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) {
-    return std::unexpected(diagnostics::pathError("open", path, GetLastError()));
-  }
-  winapi::UniqueFile file(opened);
+  winapi::UniqueFile file(CreateFileW(winapi::toUtf16(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return std::unexpected(diagnostics::pathError("open", path, GetLastError()));
   std::string content;
   // One allocation for the whole file; one too big to hold fails here, not
   // after gigabytes have been read.

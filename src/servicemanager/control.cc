@@ -24,8 +24,8 @@ diagnostics::Status run(const Service& service, std::string_view action) {
 diagnostics::Status Control(const Service& service, std::string_view action) {
   diagnostics::Status result = run(service, action);
   if (result) return {};
-  return std::unexpected(diagnostics::Error::foreign(
-      diagnostics::sprintf("Failed to %s %v: %v", action, service.text(), result.error())));
+  return std::unexpected(
+      diagnostics::wrapMessage(result.error(), diagnostics::sprintf("Failed to %s %v", action, service.text())));
 }
 
 }  // namespace trellium::servicemanager

@@ -14,8 +14,8 @@ inline constexpr std::array<std::string_view, 5> ControlAction = {"start", "stop
 
 // Runs the operation of `service` whose name is exactly `action` (no case
 // folding, no trimming). Fails with "Failed to <action> <service>: <reason>",
-// where the reason is "Unknown action <action>" when no name matches. Prints
-// nothing.
+// which keeps the reason's system code and kind; the reason is "Unknown
+// action <action>" when no name matches. Prints nothing.
 diagnostics::Status Control(const Service& service, std::string_view action);
 
 }  // namespace trellium::servicemanager

@@ -12,7 +12,8 @@ inline constexpr wchar_t kApplicationLogKey[] = L"SYSTEM\\CurrentControlSet\\Ser
 
 // Registers the event source `name`: CustomSource, EventMessageFile and
 // TypesSupported, in this order. When the source's key exists already it is
-// left as it is and the error says "<key> registry key already exists".
+// left as it is and the error, of kind kAlreadyExists, says "<key> registry
+// key already exists".
 // Otherwise fails with the system's error; a key made before a failed write
 // stays.
 diagnostics::Status setupEventLogSource(std::string_view name);

@@ -34,8 +34,9 @@ diagnostics::Status setupEventLogSource(std::string_view name) {
   auto source = createRegistryKey(*log, winapi::toUtf16(name).c_str(), KEY_SET_VALUE);
   if (!source) return std::unexpected(source.error());
   if (source->existed) {
-    return std::unexpected(Error::foreign(diagnostics::sprintf(
-        "%s\\%s registry key already exists", winapi::toUtf8(kApplicationLogKey), name)));
+    return std::unexpected(Error::foreign(
+        diagnostics::sprintf("%s\\%s registry key already exists", winapi::toUtf8(kApplicationLogKey), name),
+        diagnostics::ErrorKind::kAlreadyExists));
   }
   const winapi::UniqueRegistryKey& key = source->key;
   if (auto set = setValue(key, L"CustomSource", REG_DWORD, &kCustomSource, sizeof(kCustomSource)); !set) return set;

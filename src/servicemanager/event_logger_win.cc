@@ -39,7 +39,7 @@ WriteResult EventLogger::write(Severity severity, std::string_view message) {
   std::wstring text = eventText(message);
   LPCWSTR strings[] = {text.c_str()};
   if (ReportEventW(source_.get(), kind.type, 0, kind.id, nullptr, 1, 0, strings, nullptr)) return {};
-  diagnostics::Error error = diagnostics::systemError(diagnostics::lastSystemErrorCode());
+  diagnostics::Error error = diagnostics::lastSystemError();
   errors_->put(error);
   return std::unexpected(error);
 }
@@ -47,7 +47,7 @@ WriteResult EventLogger::write(Severity severity, std::string_view message) {
 diagnostics::Result<std::shared_ptr<EventLogger>> openEventLogger(
     std::string_view source, std::shared_ptr<ErrorQueue> errors) {
   winapi::UniqueEventSource handle(RegisterEventSourceW(nullptr, winapi::toUtf16(source).c_str()));
-  if (!handle) return std::unexpected(diagnostics::systemError(diagnostics::lastSystemErrorCode()));
+  if (!handle) return std::unexpected(diagnostics::lastSystemError());
   return std::make_shared<EventLogger>(std::move(handle), std::move(errors));
 }
 

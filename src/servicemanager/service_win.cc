@@ -21,6 +21,7 @@ namespace trellium::servicemanager {
 namespace {
 
 using diagnostics::Error;
+using diagnostics::ErrorKind;
 
 // The rights with which start, stop and restart connect and open the service.
 constexpr DWORD kControlManagerAccess = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
@@ -31,7 +32,7 @@ constexpr DWORD kControlServiceAccess =
 // system's error.
 diagnostics::Result<winapi::UniqueServiceManager> connectServiceManager(DWORD access) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, access);
-  if (manager == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
+  if (manager == nullptr) return std::unexpected(diagnostics::lastSystemError());
   return winapi::UniqueServiceManager(manager);
 }
 
@@ -40,7 +41,7 @@ diagnostics::Result<winapi::UniqueServiceManager> connectServiceManager(DWORD ac
 diagnostics::Result<winapi::UniqueService> openService(const winapi::UniqueServiceManager& manager,
                                                        std::string_view name, DWORD access) {
   SC_HANDLE service = OpenServiceW(manager.get(), winapi::toUtf16(name).c_str(), access);
-  if (service == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
+  if (service == nullptr) return std::unexpected(diagnostics::lastSystemError());
   return winapi::UniqueService(service);
 }
 
@@ -68,7 +69,7 @@ diagnostics::Result<DWORD> serviceProcessId(SC_HANDLE service) {
   DWORD needed = 0;
   if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof(status),
                             &needed)) {
-    return std::unexpected(diagnostics::systemError(GetLastError()));
+    return std::unexpected(diagnostics::lastSystemError());
   }
   return status.dwProcessId;
 }
@@ -82,10 +83,10 @@ diagnostics::Result<winapi::UniqueProcess> openServiceProcess(SC_HANDLE service)
   if (*processId == 0) return winapi::UniqueProcess();
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, *processId);
   if (process == nullptr) {
-    DWORD code = GetLastError();
+    Error failure = diagnostics::lastSystemError();
     // The id names no process any more: it has ended already.
-    if (code == ERROR_INVALID_PARAMETER) return winapi::UniqueProcess();
-    return std::unexpected(diagnostics::systemError(code));
+    if (failure.systemCode() == ERROR_INVALID_PARAMETER) return winapi::UniqueProcess();
+    return std::unexpected(failure);
   }
   return winapi::UniqueProcess(process);
 }
@@ -99,9 +100,7 @@ diagnostics::Result<std::wstring> ownProgramPath() {
 }
 
 diagnostics::Status startService(const ControlledService& opened) {
-  if (!StartServiceW(opened.service.get(), 0, nullptr)) {
-    return std::unexpected(diagnostics::systemError(GetLastError()));
-  }
+  if (!StartServiceW(opened.service.get(), 0, nullptr)) return std::unexpected(diagnostics::lastSystemError());
   return {};
 }
 
@@ -169,7 +168,8 @@ diagnostics::Status Service::Install() const {
   auto manager = connectServiceManager(SC_MANAGER_ALL_ACCESS);
   if (!manager) return std::unexpected(manager.error());
   if (openService(*manager, config_.Name, SERVICE_ALL_ACCESS)) {
-    return std::unexpected(Error::foreign(diagnostics::sprintf("service %s already exists", config_.Name)));
+    return std::unexpected(
+        Error::foreign(diagnostics::sprintf("service %s already exists", config_.Name), ErrorKind::kAlreadyExists));
   }
 
   std::vector<std::wstring> arguments;
@@ -182,24 +182,22 @@ diagnostics::Status Service::Install() const {
                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_IGNORE,
                                      commandLine.c_str(), nullptr, nullptr, nullWhenEmpty(dependencies), nullptr,
                                      nullptr);
-  if (created == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
+  if (created == nullptr) return std::unexpected(diagnostics::lastSystemError());
   winapi::UniqueService service(created);
 
   std::wstring descriptionText = winapi::toUtf16(config_.Description);
   SERVICE_DESCRIPTIONW description{descriptionText.data()};
   if (!ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description)) {
-    Error failure = diagnostics::systemError(GetLastError());
+    Error failure = diagnostics::lastSystemError();
     markForDeletion(service);
     return std::unexpected(failure);
   }
 
   // A source key that is there already was left by an earlier uninstall that
   // failed half-way; it serves as it is.
-  if (auto source = setupEventLogSource(config_.Name);
-      !source && source.error().plainText().find("exists") == std::string::npos) {
+  if (auto source = setupEventLogSource(config_.Name); !source && source.error().kind() != ErrorKind::kAlreadyExists) {
     markForDeletion(service);
-    return std::unexpected(
-        Error::foreign(diagnostics::sprintf("SetupEventLogSource() failed: %s", source.error())));
+    return std::unexpected(diagnostics::wrapMessage(source.error(), "SetupEventLogSource() failed"));
   }
   return {};
 }
@@ -209,14 +207,16 @@ diagnostics::Status Service::Uninstall() const {
   if (!manager) return std::unexpected(manager.error());
   auto service = openService(*manager, config_.Name, SERVICE_ALL_ACCESS);
   if (!service) {
-    return std::unexpected(Error::foreign(diagnostics::sprintf("service %s is not installed", config_.Name)));
+    // Said for every failure to open it, with the system's code and kind of that failure.
+    const Error& failure = service.error();
+    return std::unexpected(Error::fromSystem(failure.systemCode(), failure.kind(),
+                                             diagnostics::sprintf("service %s is not installed", config_.Name)));
   }
   // The registration goes once the service has stopped and the last handle
   // to it is closed; a running service keeps running until then.
-  if (!DeleteService(service->get())) return std::unexpected(diagnostics::systemError(GetLastError()));
+  if (!DeleteService(service->get())) return std::unexpected(diagnostics::lastSystemError());
   if (auto removed = removeEventLogSource(config_.Name); !removed) {
-    return std::unexpected(
-        Error::foreign(diagnostics::sprintf("RemoveEventLogSource() failed: %s", removed.error())));
+    return std::unexpected(diagnostics::wrapMessage(removed.error(), "RemoveEventLogSource() failed"));
   }
   return {};
 }

@@ -17,8 +17,8 @@ inline constexpr std::chrono::milliseconds kStopPollInterval{50};
 // Sends the stop control to `service` (opened with SERVICE_STOP and
 // SERVICE_QUERY_STATUS) and waits until it reports SERVICE_STOPPED, looking
 // every 50 ms. Fails with the system's error of the control or of a status
-// query, and with "service <name> did not stop within <N> ms" when the stop
-// timeout plus 100 ms pass first.
+// query, and with "service <name> did not stop within <N> ms", of kind
+// kTimedOut, when the stop timeout plus 100 ms pass first.
 diagnostics::Status stopAndWait(SC_HANDLE service, std::string_view name);
 
 // As stopAndWait, then waits by the same deadline until `process` has ended:

@@ -35,13 +35,13 @@ DWORD millisecondsUntil(steady_clock::time_point deadline) {
 
 diagnostics::Result<winapi::UniqueWaitableTimer> startPollTimer() {
   HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
-  if (timer == nullptr) return std::unexpected(diagnostics::systemError(GetLastError()));
+  if (timer == nullptr) return std::unexpected(diagnostics::lastSystemError());
   winapi::UniqueWaitableTimer owner(timer);
   // Relative due time, in units of 100 ns.
   LARGE_INTEGER due{};
   due.QuadPart = -std::chrono::duration_cast<std::chrono::nanoseconds>(kStopPollInterval).count() / 100;
   if (!SetWaitableTimer(owner.get(), &due, static_cast<LONG>(kStopPollInterval.count()), nullptr, nullptr, FALSE)) {
-    return std::unexpected(diagnostics::systemError(GetLastError()));
+    return std::unexpected(diagnostics::lastSystemError());
   }
   return owner;
 }
@@ -53,16 +53,15 @@ struct StopDeadline {
 };
 
 Error notStoppedWithin(std::string_view name, milliseconds span) {
-  return Error::foreign(diagnostics::sprintf("service %s did not stop within %d ms", name, span.count()));
+  return Error::foreign(diagnostics::sprintf("service %s did not stop within %d ms", name, span.count()),
+                        diagnostics::ErrorKind::kTimedOut);
 }
 
 // Sends the stop control and polls until the service reports SERVICE_STOPPED;
 // returns the deadline that the stop had.
 diagnostics::Result<StopDeadline> stopAndPoll(SC_HANDLE service, std::string_view name) {
   SERVICE_STATUS status{};
-  if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-    return std::unexpected(diagnostics::systemError(GetLastError()));
-  }
+  if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) return std::unexpected(diagnostics::lastSystemError());
   const milliseconds span = waitSpan(readStopTimeout());
   const StopDeadline deadline{span, deadlineAfter(steady_clock::now(), span)};
   DWORD state = status.dwCurrentState;
@@ -76,14 +75,14 @@ diagnostics::Result<StopDeadline> stopAndPoll(SC_HANDLE service, std::string_vie
     if (steady_clock::now() >= deadline.at) return std::unexpected(notStoppedWithin(name, span));
     DWORD waited = WaitForSingleObject(timer->get(), millisecondsUntil(deadline.at));
     if (waited == WAIT_TIMEOUT) continue;
-    if (waited != WAIT_OBJECT_0) return std::unexpected(diagnostics::systemError(GetLastError()));
+    if (waited != WAIT_OBJECT_0) return std::unexpected(diagnostics::lastSystemError());
     if (steady_clock::now() >= deadline.at) continue;
 
     SERVICE_STATUS_PROCESS current{};
     DWORD needed = 0;
     if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&current), sizeof(current),
                               &needed)) {
-      return std::unexpected(diagnostics::systemError(GetLastError()));
+      return std::unexpected(diagnostics::lastSystemError());
     }
     state = current.dwCurrentState;
   }
@@ -106,7 +105,7 @@ diagnostics::Status stopAndWaitForProcessEnd(SC_HANDLE service, std::string_view
   for (;;) {
     DWORD waited = WaitForSingleObject(process, millisecondsUntil(stopped->at));
     if (waited == WAIT_OBJECT_0) return {};
-    if (waited != WAIT_TIMEOUT) return std::unexpected(diagnostics::systemError(GetLastError()));
+    if (waited != WAIT_TIMEOUT) return std::unexpected(diagnostics::lastSystemError());
     if (steady_clock::now() >= stopped->at) return std::unexpected(notStoppedWithin(name, stopped->span));
   }
 }

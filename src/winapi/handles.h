@@ -14,13 +14,15 @@ using UniqueServiceManager = UniqueHandle<SC_HANDLE, &CloseServiceHandle>;
 using UniqueService = UniqueHandle<SC_HANDLE, &CloseServiceHandle>;
 // An open registry key; never one of the predefined roots.
 using UniqueRegistryKey = UniqueHandle<HKEY, &RegCloseKey>;
-// A kernel object closed with CloseHandle: a file (CreateFileW, whose failure
-// value INVALID_HANDLE_VALUE is never put in one), a waitable timer
-// (CreateWaitableTimerW), another process (OpenProcess).
+// A kernel object closed with CloseHandle whose creator fails with null: a
+// waitable timer (CreateWaitableTimerW), another process (OpenProcess).
 using UniqueKernelHandle = UniqueHandle<HANDLE, &CloseHandle>;
-using UniqueFile = UniqueKernelHandle;
 using UniqueWaitableTimer = UniqueKernelHandle;
 using UniqueProcess = UniqueKernelHandle;
+// A kernel object closed with CloseHandle whose creator fails with
+// INVALID_HANDLE_VALUE: a file (CreateFileW).
+inline HANDLE invalidHandleValue() { return INVALID_HANDLE_VALUE; }
+using UniqueFile = UniqueHandle<HANDLE, &CloseHandle, &invalidHandleValue>;
 // A registered event source (RegisterEventSourceW).
 using UniqueEventSource = UniqueHandle<HANDLE, &DeregisterEventSource>;
 // A copy of the process's environment block (GetEnvironmentStringsW).

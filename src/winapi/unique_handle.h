@@ -6,34 +6,37 @@
 
 namespace trellium::winapi {
 
-// Owns one Windows handle and closes it exactly once. Closing keeps the
-// thread's last-error value, so an error read after a failed call survives the
-// clean-up of the handles around it.
-template <typename Handle, auto Close, Handle Empty = Handle{}>
+// The value that owns nothing, for most kinds of handle.
+template <typename Handle>
+constexpr Handle nullHandle() {
+  return Handle{};
+}
+
+// Owns one Windows handle and closes it exactly once. `Empty()` gives the
+// value that owns nothing, the one its kind's creator fails with; owners of
+// kinds whose empty values differ are different types, so a handle cannot
+// pass from one to the other. Closing keeps the thread's last-error value, so
+// an error read after a failed call survives the clean-up of the handles
+// around it.
+template <typename Handle, auto Close, auto Empty = &nullHandle<Handle>>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
   explicit UniqueHandle(Handle handle) : handle_(handle) {}
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, Empty)) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, Empty())) {}
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.handle_, Empty));
+    if (this != &other) reset(std::exchange(other.handle_, Empty()));
     return *this;
   }
   ~UniqueHandle() { reset(); }
 
   Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Empty; }
+  explicit operator bool() const { return handle_ != Empty(); }
 
-  // For functions that fill in a handle through a pointer.
-  Handle* receive() {
-    reset();
-    return &handle_;
-  }
-
-  void reset(Handle handle = Empty) {
-    if (handle_ != Empty) {
+  void reset(Handle handle = Empty()) {
+    if (handle_ != Empty()) {
       DWORD lastError = GetLastError();
       Close(handle_);
       SetLastError(lastError);
@@ -42,7 +45,7 @@ class UniqueHandle {
   }
 
  private:
-  Handle handle_ = Empty;
+  Handle handle_ = Empty();
 };
 
 }  // namespace trellium::winapi

@@ -6,25 +6,24 @@ namespace {
 
 // One inheritable NUL handle for the standard streams of every child; empty
 // when NUL cannot be opened.
-HANDLE nullDevice() {
-  static const UniqueKernelHandle device = [] {
+const UniqueFile& nullDevice() {
+  static const UniqueFile device = [] {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE opened = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return UniqueKernelHandle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    return UniqueFile(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   }();
-  return device.get();
+  return device;
 }
 
 }  // namespace
 
 Outcome<ChildProcess> ChildProcess::start(const std::wstring& commandLine, const std::wstring& directory) {
-  HANDLE device = nullDevice();
-  if (device == nullptr) return std::unexpected(std::string("unable to open NUL"));
+  const UniqueFile& device = nullDevice();
+  if (!device) return std::unexpected(std::string("unable to open NUL"));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = device;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = device.get();
   PROCESS_INFORMATION started{};
   std::wstring mutableLine = commandLine;  // CreateProcessW may write into it
   if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(), &startup,

@@ -12,10 +12,9 @@ Outcome<> EngineJournal::clear() const {
 }
 
 bool EngineJournal::holdsStartEnter() const {
-  HANDLE opened = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return false;
-  UniqueKernelHandle file(opened);
+  UniqueFile file(CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   char buffer[4096];
   DWORD read = 0;
   if (!ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr)) return false;

@@ -13,7 +13,10 @@ namespace trellium::bench {
 template <typename T = void>
 using Outcome = std::expected<T, std::string>;
 
+using winapi::UniqueFile;
 using winapi::UniqueKernelHandle;
+// CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, as CreateFileW does.
+using UniqueSnapshot = winapi::UniqueFile;
 using UniqueServiceHandle = winapi::UniqueService;
 
 // "<call> failed: <code>" for the thread's last error.

@@ -52,13 +52,12 @@ Outcome<std::size_t> privateGrowthPerThread() {
 }
 
 Outcome<std::size_t> threadCount(DWORD processId) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return lastErrorOf("CreateToolhelp32Snapshot");
-  UniqueKernelHandle owner(snapshot);
+  UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot) return lastErrorOf("CreateToolhelp32Snapshot");
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
   std::size_t count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
     if (entry.th32OwnerProcessID == processId) ++count;
   }
   return count;

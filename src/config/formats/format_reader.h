@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/value.h"
+#include "diagnostics/error_kind.h"
 
 namespace trellium::config::formats {
 
@@ -17,16 +18,16 @@ struct ReadError {
   ReadError(std::string text) : message(std::move(text)) {}
   ReadError(const char* text) : message(text) {}
 
-  // The tree would be deeper than kMaxNestingDepth (key_levels.h).
+  // The tree would be deeper than kMaxNestingDepth (key_levels.h), whatever
+  // made the depth: nesting or "." in names.
   static ReadError tooDeep(std::string text) {
     ReadError error(std::move(text));
-    error.isTooDeep = true;
+    error.kind = diagnostics::ErrorKind::kTooDeep;
     return error;
   }
 
   std::string message;
-  // Whatever made the depth, nesting or "." in names; the loader then names the file.
-  bool isTooDeep = false;
+  diagnostics::ErrorKind kind = diagnostics::ErrorKind::kOther;
 
   friend bool operator==(const ReadError& error, std::string_view text) { return error.message == text; }
   friend std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message; }

@@ -100,6 +100,7 @@ TEST(ConfigReader, ParseFailuresNameTheReader) {
   ASSERT_FALSE(read.has_value());
   EXPECT_TRUE(read.error().plainText().starts_with("While parsing config: line 2, column 15: syntax error"))
       << read.error().plainText();
+  EXPECT_EQ(read.error().kind(), diagnostics::ErrorKind::kOther);
 }
 
 TEST(ConfigReader, ReadsANonAsciiFolder) {

@@ -102,6 +102,7 @@ TEST(TreeDepth, OneLevelMoreIsRefusedNamingTheFileAndPlace) {
     EXPECT_TRUE(read.error().plainText().starts_with(expectedStart)) << read.error().plainText();
     EXPECT_NE(read.error().plainText().find(std::to_string(kMaxNestingDepth) + " levels"), std::string::npos)
         << read.error().plainText();
+    EXPECT_EQ(read.error().kind(), diagnostics::ErrorKind::kTooDeep);
     EXPECT_TRUE(testing::settingsOf(reader).empty());
   }
 }

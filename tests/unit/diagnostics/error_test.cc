@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,48 @@ TEST(ErrorValue, NoCauseGivesNoError) {
   EXPECT_FALSE(addStack(Error()));
   EXPECT_EQ(Error().plainText(), "");
   EXPECT_EQ(Error().fullForm(), "");
+  EXPECT_EQ(Error().systemCode(), 0u);
+  EXPECT_EQ(Error().kind(), ErrorKind::kOther);
+}
+
+// Whatever layers an error passes through, callers see the code and the kind
+// of its root, and its text is what it was.
+TEST(ErrorValue, CodeAndKindTravelThroughEveryLayer) {
+  struct Root {
+    std::string name;
+    Error error;
+    std::uint32_t code;
+    ErrorKind kind;
+  };
+  const std::vector<Root> roots = {
+      {"plain foreign", Error::foreign("bad"), 0, ErrorKind::kOther},
+      {"foreign with a kind", Error::foreign("line 3: too deep", ErrorKind::kTooDeep), 0, ErrorKind::kTooDeep},
+      {"system", Error::fromSystem(5, ErrorKind::kOther, "access is denied"), 5, ErrorKind::kOther},
+      {"system with a kind", Error::fromSystem(183, ErrorKind::kAlreadyExists, "exists"), 183,
+       ErrorKind::kAlreadyExists},
+      {"code beyond 31 bits", Error::fromSystem(0xC0000005u, ErrorKind::kTimedOut, "x"), 0xC0000005u,
+       ErrorKind::kTimedOut},
+  };
+  struct Layering {
+    std::string name;
+    Error (*apply)(Error);
+  };
+  const std::vector<Layering> layerings = {
+      {"none", [](Error e) { return e; }},
+      {"stack", [](Error e) { return addStack(std::move(e)); }},
+      {"message", [](Error e) { return wrapMessage(std::move(e), "unable to go on"); }},
+      {"message over stack over message",
+       [](Error e) { return wrapMessage(addStack(wrapMessage(std::move(e), "inner")), "outer"); }},
+  };
+  for (const Root& root : roots) {
+    for (const Layering& layering : layerings) {
+      SCOPED_TRACE(root.name + ", layers: " + layering.name);
+      Error layered = layering.apply(root.error);
+      EXPECT_EQ(layered.systemCode(), root.code);
+      EXPECT_EQ(layered.kind(), root.kind);
+      EXPECT_TRUE(layered.plainText().ends_with(root.error.plainText())) << layered.plainText();
+    }
+  }
 }
 
 TEST(ErrorValue, ForeignErrorIsItsOwnText) {

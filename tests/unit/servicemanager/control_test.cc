@@ -35,12 +35,13 @@ TEST(Control, RejectsAnythingButAnExactActionName) {
     auto result = Control(service, action);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().plainText(), "Failed to " + action + " Gateway: Unknown action " + action);
-    EXPECT_TRUE(handles.events().empty());
+    EXPECT_EQ(handles.opened(), 0u);
+    EXPECT_TRUE(handles.serviceManagerRequests().empty());
   }
 }
 
 // Each name reaches its own operation, whose failure is wrapped with the
-// action and the service's text.
+// action and the service's text and keeps the system's code and kind.
 TEST(Control, RunsTheNamedOperation) {
   const std::string name = "trellium-test-control-missing";
   testing::removeService(name);
@@ -61,6 +62,8 @@ TEST(Control, RunsTheNamedOperation) {
     auto result = Control(service, c.action);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().plainText(), c.message);
+    EXPECT_EQ(result.error().systemCode(), static_cast<std::uint32_t>(ERROR_SERVICE_DOES_NOT_EXIST));
+    EXPECT_EQ(result.error().kind(), diagnostics::ErrorKind::kNotFound);
   }
 }
 

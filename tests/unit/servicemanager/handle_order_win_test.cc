@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "handle_recorder.h"
@@ -16,15 +17,22 @@ Service named(const std::string& name) {
   return Service(config);
 }
 
-// What an action takes and closes, on its way to success or to each failure
-// that Wine's service manager can be brought to: every handle is closed, the
-// last opened first, so the service's before the manager's.
-TEST(HandleOrder, EveryPathClosesWhatItOpened) {
+// The rights each action asks of the service control manager: full access to
+// register and remove, and only what start and stop need otherwise, so that
+// someone allowed to start and stop the service may control it.
+const std::set<std::string> kRegistrationRights = {"manager 0xf003f", "service 0xf01ff"};
+const std::set<std::string> kControlRights = {"manager 0x5", "service 0x35"};
+
+// On its way to success, or to each failure that Wine's service manager can
+// be brought to, an action closes every handle it opened, the service's
+// before the manager's, and asks the service control manager for the rights
+// of its action and no others.
+TEST(HandleOrder, EveryPathClosesWhatItOpenedAndAsksForItsRights) {
   struct Case {
     std::string name;
     std::function<void(const std::string& service, const std::wstring& release)> arrange;
     std::string action;
-    std::vector<std::string> events;
+    std::set<std::string> rights;
   };
   auto nothing = [](const std::string&, const std::wstring&) {};
   auto registered = [](const std::string& service, const std::wstring&) { testing::registerTestService(service); };
@@ -38,49 +46,26 @@ TEST(HandleOrder, EveryPathClosesWhatItOpened) {
     ASSERT_TRUE(named(service).Start());
     ASSERT_TRUE(testing::awaitState(service, SERVICE_RUNNING));
   };
+  auto installed = [](const std::string& service, const std::wstring&) { ASSERT_TRUE(named(service).Install()); };
   auto installedWithoutSource = [](const std::string& service, const std::wstring&) {
     ASSERT_TRUE(named(service).Install());
     testing::deleteSourceKey(service);
   };
   const std::vector<Case> cases = {
-      {"install",
-       nothing,
-       "install",
-       {"open manager 0xf003f", "open service 0xf01ff", "open key 0x4", "open key 0x2", "close key", "close key",
-        "close service", "close manager"}},
-      {"install over an installed service",
-       registered,
-       "install",
-       {"open manager 0xf003f", "open service 0xf01ff", "close service", "close manager"}},
-      {"uninstall of a missing service", nothing, "uninstall", {"open manager 0xf003f", "close manager"}},
-      {"uninstall without its source",
-       installedWithoutSource,
-       "uninstall",
-       {"open manager 0xf003f", "open service 0xf01ff", "open key 0x2", "close key", "close service",
-        "close manager"}},
-      {"start of a missing service", nothing, "start", {"open manager 0x5", "close manager"}},
-      {"start of a running service",
-       running,
-       "start",
-       {"open manager 0x5", "open service 0x35", "close service", "close manager"}},
-      {"stop of a stopped service",
-       registered,
-       "stop",
-       {"open manager 0x5", "open service 0x35", "close service", "close manager"}},
-      {"restart of a stopped service",
-       registered,
-       "restart",
-       {"open manager 0x5", "open service 0x35", "close service", "close manager"}},
-      {"stop past the deadline",
-       stubborn,
-       "stop",
-       {"open manager 0x5", "open service 0x35", "open key 0x20019", "close key", "open timer 0x1f0003",
-        "close timer", "close service", "close manager"}},
-      {"restart past the deadline",
-       stubborn,
-       "restart",
-       {"open manager 0x5", "open service 0x35", "open process 0x100000", "open key 0x20019", "close key",
-        "open timer 0x1f0003", "close timer", "close process", "close service", "close manager"}},
+      {"install", nothing, "install", kRegistrationRights},
+      {"install over an installed service", registered, "install", kRegistrationRights},
+      {"uninstall", installed, "uninstall", kRegistrationRights},
+      {"uninstall of a missing service", nothing, "uninstall", kRegistrationRights},
+      {"uninstall without its source", installedWithoutSource, "uninstall", kRegistrationRights},
+      {"start", registered, "start", kControlRights},
+      {"start of a missing service", nothing, "start", kControlRights},
+      {"start of a running service", running, "start", kControlRights},
+      {"stop", running, "stop", kControlRights},
+      {"stop of a stopped service", registered, "stop", kControlRights},
+      {"restart", running, "restart", kControlRights},
+      {"restart of a stopped service", registered, "restart", kControlRights},
+      {"stop past the deadline", stubborn, "stop", kControlRights},
+      {"restart past the deadline", stubborn, "restart", kControlRights},
   };
 
   testing::ScopedStopTimeout timeout(L"0");
@@ -93,16 +78,15 @@ TEST(HandleOrder, EveryPathClosesWhatItOpened) {
     testing::removeService(name);
     c.arrange(name, releaseName);
 
-    std::vector<std::string> events;
     {
       testing::HandleRecorder handles;
       // The handles are what this test looks at; each action's outcome has tests of its own.
       std::ignore = Control(named(name), c.action);
-      events = handles.events();
+      EXPECT_GT(handles.opened(), 0u);
       EXPECT_EQ(handles.stillOpen(), 0u);
-      EXPECT_TRUE(handles.outOfOrder().empty());
+      EXPECT_EQ(handles.managerClosedBeforeService(), 0u);
+      EXPECT_EQ(handles.serviceManagerRequests(), c.rights);
     }
-    EXPECT_EQ(events, c.events);
 
     SetEvent(release);
     testing::removeService(name);

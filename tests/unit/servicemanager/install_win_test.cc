@@ -4,6 +4,7 @@
 
 #include "diagnostics/system_error.h"
 #include "scm_test_support.h"
+#include "unit/support/import_hook_win.h"
 #include "servicemanager/control.h"
 #include "servicemanager/service_command_line.h"
 
@@ -92,6 +93,7 @@ TEST_F(InstallTest, FailsWhenInstalledAndChangesNothing) {
   auto result = Control(Service(changed), "install");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().plainText(), "Failed to install Trellium Test: service " + name_ + " already exists");
+  EXPECT_EQ(result.error().kind(), diagnostics::ErrorKind::kAlreadyExists);
   EXPECT_EQ(testing::queryConfig(name_), before);
   EXPECT_EQ(testing::sourceValues(name_), kSourceValues);
 }
@@ -107,6 +109,46 @@ TEST_F(InstallTest, KeepsAnEventSourceLeftBehind) {
   ASSERT_TRUE(Service(definition()).Install());
   EXPECT_TRUE(testing::serviceExists(name_));
   EXPECT_EQ(testing::sourceValues(name_), leftBehind);
+
+  auto again = setupEventLogSource(name_);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().plainText(),
+            "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + name_ + " registry key already exists");
+  EXPECT_EQ(again.error().kind(), diagnostics::ErrorKind::kAlreadyExists);
+  EXPECT_EQ(testing::sourceValues(name_), leftBehind);
+}
+
+// Makes every RegSetValueExW of this program fail with `code`.
+class RefusedRegistryWrite {
+ public:
+  explicit RefusedRegistryWrite(DWORD code) { refusal = code; }
+
+ private:
+  static LSTATUS WINAPI refuse(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD) {
+    return static_cast<LSTATUS>(refusal);
+  }
+  static inline DWORD refusal = ERROR_SUCCESS;
+  trellium::testing::ImportHook hook_{"RegSetValueExW", reinterpret_cast<void*>(&refuse)};
+};
+
+// Only a source key that is there already lets an install pass; any other
+// failure to register the source undoes the registration, whatever its text
+// says.
+TEST_F(InstallTest, UndoesTheRegistrationWhenTheSourceCannotBeWritten) {
+  for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_CLASS_ALREADY_EXISTS, ERROR_KEY_DELETED}) {
+    SCOPED_TRACE(code);
+    testing::removeService(name_);
+    diagnostics::Status result;
+    {
+      RefusedRegistryWrite refused(code);
+      result = Control(Service(definition()), "install");
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().plainText(),
+              "Failed to install Trellium Test: SetupEventLogSource() failed: " + diagnostics::systemErrorText(code));
+    EXPECT_EQ(result.error().systemCode(), static_cast<std::uint32_t>(code));
+    EXPECT_TRUE(testing::awaitState(name_, 0)) << "the service is still registered";
+  }
 }
 
 TEST_F(InstallTest, UninstallRemovesServiceAndSourceOnce) {
@@ -131,6 +173,7 @@ TEST_F(InstallTest, UninstallWithoutSourceStillMarksTheServiceForDeletion) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().plainText(), "Failed to uninstall Trellium Test: RemoveEventLogSource() failed: " +
                                             diagnostics::systemErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(result.error().systemCode(), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(testing::awaitState(name_, 0));
 }
 

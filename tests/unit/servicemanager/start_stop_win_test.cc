@@ -120,6 +120,7 @@ TEST_F(StubbornServiceTest, StopFailsAtTheDeadline) {
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().plainText(), "Failed to stop Trellium Test: service " + name_ + " did not stop within 400 ms");
+  EXPECT_EQ(result.error().kind(), diagnostics::ErrorKind::kTimedOut);
   EXPECT_GE(waited, std::chrono::milliseconds(400));
   EXPECT_EQ(testing::stateOf(name_), static_cast<DWORD>(SERVICE_STOP_PENDING));
 
@@ -127,6 +128,7 @@ TEST_F(StubbornServiceTest, StopFailsAtTheDeadline) {
   auto again = service().Stop();
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().plainText(), diagnostics::systemErrorText(ERROR_SERVICE_CANNOT_ACCEPT_CTRL));
+  EXPECT_EQ(again.error().systemCode(), static_cast<std::uint32_t>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL));
 }
 
 TEST_F(StubbornServiceTest, RestartStartsNothingWhenTheStopTimesOut) {

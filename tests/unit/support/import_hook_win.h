@@ -30,6 +30,10 @@ class ImportHook {
     return reinterpret_cast<Function*>(original_);
   }
 
+  // Whether this test program imports the system function `name`: a program
+  // that never calls a function has nothing of it to hook.
+  static bool imports(const char* name) { return importSlot(name) != nullptr; }
+
  private:
   // The import address table entry of `name`, found by the names the image
   // keeps beside the table; null when the program does not import it.

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace trellium::diagnostics {
+
+// What callers tell failures apart by. The text of an error is for people
+// and is never matched; a caller that acts on a failure branches on its kind.
+enum class ErrorKind {
+  kOther,
+  kAlreadyExists,
+  kNotFound,
+  // A document nests deeper than its reader takes.
+  kTooDeep,
+  kTimedOut,
+};
+
+}  // namespace trellium::diagnostics
