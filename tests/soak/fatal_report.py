@@ -2,19 +2,22 @@
 paths that end the process with status 1 right after writing to standard
 error, and checks that each run wrote its whole report.
 
-  fatal_report.py BIN_DIR RUNS [--parallel N] [--path decoding|action ...]
+  fatal_report.py BIN_DIR RUNS [--parallel N] [--path decoding|action|help|probe ...]
 
 Paths (each run RUNS times with standard error a pipe and RUNS times with it
 a file, N runs at a time):
   decoding  config.json that ends in a decoding error: the start-up report
-            (message chain and call stacks), then _Exit(1) from main;
+            (message chain and call stacks), then the end with status 1;
   action    config.json naming an unknown action: the two console lines,
-            then _Exit(1) while the error drain and the main thread's
-            helpers exist.
+            then the end with status 1, the error drain running;
+  help      -h: the usage, then the end with status 0;
+  probe     exit_probe.exe (tests/e2e/helpers/), none of trellium's code: a
+            thread started, one line written, the end with status 7. A run
+            of it that ends with status 1 and nothing written is Wine's doing.
 
 A run counts as whole when its standard error, with the times masked and
 Wine's own "wine client error:" lines set aside, is byte for byte the first
-run's, and its status is 1. Prints the counts per path and stream; exits 1
+run's, and its status is the path's. Prints the counts per path and stream; exits 1
 when any run was not whole. Runs in the prefix WINEPREFIX names (for example
 one made by `tools/wine/prefix.sh fresh DIR`), kept up meanwhile by
 holder.exe from BIN_DIR.
@@ -31,25 +34,25 @@ from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-CONFIGS = {
-    "decoding": '{"debug": "maybe"}\n',
-    "action": '{"service": "bogus"}\n',
-}
-FIRST_LINES = {
-    "decoding": re.compile(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 1 error\(s\) decoding:\n"),
-    "action": re.compile(r"^I: \d\d:\d\d:\d\d Valid actions: "),
-}
-LAST_LINES = {
-    "decoding": re.compile(r"\nunable to load configs\n(.*\n)*\tunknown:0\n\Z"),
-    "action": re.compile(r"\nE: \d\d:\d\d:\d\d Failed to bogus Gateway: Unknown action bogus\n\Z"),
+# Per path: the program, config.json, arguments, status, and the first and
+# last lines of what the first run must write.
+PATHS = {
+    "decoding": ("trellium.exe", '{"debug": "maybe"}\n', [], 1,
+                 re.compile(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d 1 error\(s\) decoding:\n"),
+                 re.compile(r"\nunable to load configs\n(.*\n)*\tunknown:0\n\Z")),
+    "action": ("trellium.exe", '{"service": "bogus"}\n', [], 1,
+               re.compile(r"^I: \d\d:\d\d:\d\d Valid actions: "),
+               re.compile(r"\nE: \d\d:\d\d:\d\d Failed to bogus Gateway: Unknown action bogus\n\Z")),
+    "help": ("trellium.exe", None, ["-h"], 0, re.compile(r"^Usage of "), re.compile(r"\n\Z")),
+    "probe": ("exit_probe.exe", None, [], 7, re.compile(r"^the whole report\n\Z"), re.compile(r"\n\Z")),
 }
 WINE_NOISE = re.compile(rb"wine client error:[0-9a-f]+: [^\n]*(\n|\Z)")
 TIMES = re.compile(rb"(\d{4}/\d\d/\d\d )?\d\d:\d\d:\d\d")
 
 
-def run_once(folder, to_file, scratch):
+def run_once(folder, program, args, to_file, scratch):
     """One run; gives (status, standard error bytes)."""
-    command = ["wine", str(folder / "trellium.exe")]
+    command = ["wine", str(folder / program), *args]
     if to_file:
         with tempfile.NamedTemporaryFile(dir=scratch, delete=False) as err:
             name = err.name
@@ -64,13 +67,13 @@ def run_once(folder, to_file, scratch):
     return result.returncode, result.stderr
 
 
-def classify(status, data, reference):
+def classify(status, data, reference, expected_status):
     """'whole', 'lost' (nothing), 'partial' (a prefix of the report),
     'different' or 'status N'; and how many Wine noise lines came with it."""
     noise = len(WINE_NOISE.findall(data))
     text = TIMES.sub(b"T", WINE_NOISE.sub(b"", data))
-    if status != 1:
-        return f"status {status}", noise
+    if status != expected_status:
+        return f"status {status}" + (", nothing written" if not text else ""), noise
     if text == reference:
         return "whole", noise
     if not text:
@@ -85,9 +88,9 @@ def main():
     parser.add_argument("bin", type=Path)
     parser.add_argument("runs", type=int)
     parser.add_argument("--parallel", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("--path", action="append", choices=sorted(CONFIGS))
+    parser.add_argument("--path", action="append", choices=sorted(PATHS))
     args = parser.parse_args()
-    paths = args.path or sorted(CONFIGS)
+    paths = args.path or sorted(PATHS)
     if not os.environ.get("WINEPREFIX"):
         parser.error("WINEPREFIX must name the Wine prefix to run in")
 
@@ -98,15 +101,17 @@ def main():
     failed = False
     try:
         for path in paths:
+            program, config, arguments, expected_status, first_line, last_line = PATHS[path]
             folder = scratch / path
             folder.mkdir()
-            for name in ("trellium.exe", "trellium.pdb", "libtolvane.dll"):
+            for name in (program, "trellium.pdb", "libtolvane.dll"):
                 shutil.copy2(args.bin / name, folder / name)
-            (folder / "config.json").write_text(CONFIGS[path])
+            if config is not None:
+                (folder / "config.json").write_text(config)
 
-            status, first = run_once(folder, False, scratch)
+            status, first = run_once(folder, program, arguments, False, scratch)
             first_text = WINE_NOISE.sub(b"", first).decode("utf-8", "replace")
-            if status != 1 or not FIRST_LINES[path].search(first_text) or not LAST_LINES[path].search(first_text):
+            if status != expected_status or not first_line.search(first_text) or not last_line.search(first_text):
                 print(f"{path}: the first run is not the expected report (status {status}):\n{first_text}")
                 failed = True
                 continue
@@ -121,8 +126,8 @@ def main():
 
                 def one(_):
                     nonlocal noise_runs
-                    status, data = run_once(folder, to_file, scratch)
-                    kind, noise = classify(status, data, reference)
+                    status, data = run_once(folder, program, arguments, to_file, scratch)
+                    kind, noise = classify(status, data, reference, expected_status)
                     with lock:
                         counts[kind] += 1
                         noise_runs += noise > 0

@@ -3,7 +3,8 @@
 // it. Unquoted values are trimmed; '...' is taken literally; "..." knows the
 // escapes \n \t \" \\ (any other backslash stays as written, so Windows paths
 // survive). Both quoted forms may run over several lines. Keys stay whole and
-// as written; values are not expanded.
+// as written; values are not expanded. python-dotenv reads the same, apart
+// from what tests/differential/dotenv/ notes.
 
 #include <string>
 #include <utility>
