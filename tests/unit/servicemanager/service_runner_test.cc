@@ -340,6 +340,37 @@ TEST(ServiceRun, WaitingForRunningEndsWithRunningOrTheEnd) {
   }
 }
 
+// The engine worker decides on its own stop request while the run goes on:
+// once the decision is no, because a stop was taken or the run ended, it
+// stays no, however the threads interleave.
+TEST(ServiceRun, TheOwnStopDecisionNeverTurnsBackToSend) {
+  constexpr std::uint32_t self = 4242;
+  for (std::uint32_t code : {control::kStop, control::kShutdown}) {
+    SCOPED_TRACE(code);
+    RunFixture f;
+    std::atomic<bool> done = false;
+    std::atomic<bool> turnedBack = false;
+    std::thread worker([&] {
+      f.run.waitUntilRunningOrEnded();
+      bool refusedOnce = false;
+      while (!done) {
+        bool send = shouldRequestOwnStop(f.run.progress(), self, self);
+        if (refusedOnce && send) turnedBack = true;
+        refusedOnce = refusedOnce || !send;
+      }
+      EXPECT_FALSE(shouldRequestOwnStop(f.run.progress(), self, self));
+    });
+    f.start();
+    f.run.waitUntilRunningOrEnded();
+    for (int i = 0; i < 20; ++i) f.offer(control::kInterrogate);
+    f.offer(code);
+    f.finish();
+    done = true;
+    worker.join();
+    EXPECT_FALSE(turnedBack);
+  }
+}
+
 TEST(ShouldRequestOwnStop, OnlyForARunStillGoingInThisProcess) {
   constexpr std::uint32_t self = 4242;
   struct Case {
