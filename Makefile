@@ -1,8 +1,9 @@
 # One entry point. Each target first installs what is missing (tools/setup.sh).
-# Build trees are CMake presets (CMakePresets.json); ctest labels: unit, smoke, e2e, soak.
-# make check            the quick loop: native and Windows unit tests and the end-to-end smoke cases
+# Build trees are CMake presets (CMakePresets.json); ctest labels: unit, tsan, smoke, e2e, soak.
+# make check            the quick loop: native unit tests (sanitizers, ThreadSanitizer), Windows unit
+#                       tests and the end-to-end smoke cases
 # make run              the service demo under Wine; make run ARGS=... runs trellium.exe with ARGS
-# make test             every test: native (sanitizers), Windows unit, end-to-end,
+# make test             every test: native (sanitizers, ThreadSanitizer), Windows unit, end-to-end,
 #                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness, all cores)
 # make test-native      the native unit tests alone
 # make test-win         the Windows unit and end-to-end tests alone
@@ -26,6 +27,7 @@ SOAK_CYCLES ?= 100
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
+TSAN := build/tsan
 FUZZ := build/fuzz
 BENCH_WIN := build/bench
 BENCH_NATIVE := build/bench-native
@@ -35,12 +37,12 @@ DIST := build/release
 # themselves when a CMake file changes.
 configure = test -f $(2)/build.ninja || cmake --preset $(1)
 
-.PHONY: setup build build-win build-win-debug build-native run check test test-native test-win fuzz fuzz-long bench dist soak clean
+.PHONY: setup build build-win build-win-debug build-native build-tsan run check test test-native test-win fuzz fuzz-long bench dist soak clean
 
 setup:
 	@bash tools/setup.sh
 
-build: build-win build-native
+build: build-win build-native build-tsan
 
 # The Debug build's tests compare its call stacks with those of trellium.exe
 # built optimised, as the release zip ships it; only that program is built there.
@@ -56,20 +58,28 @@ build-native: setup
 	@$(call configure,native,$(NATIVE))
 	@cmake --build --preset native -j $(JOBS)
 
+# The concurrent code's tests again, under ThreadSanitizer.
+build-tsan: setup
+	@$(call configure,tsan,$(TSAN))
+	@cmake --build --preset tsan -j $(JOBS)
+
 run: build-win
 	@if [ -n "$(ARGS)" ]; then bash tools/run.sh $(ARGS); else bash tools/demo.sh; fi
 
-check: build-win-debug build-native
+check: build-win-debug build-native build-tsan
 	@ctest --preset native -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 	@ctest --preset check -j $(JOBS)
 
 test: build
 	@ctest --preset native -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 	@ctest --preset win-debug -j $(JOBS)
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) FUZZ_PARALLEL=$(JOBS)
 
-test-native: build-native
+test-native: build-native build-tsan
 	@ctest --preset native -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
 test-win: build-win
 	@ctest --preset win-debug -j $(JOBS)
@@ -102,4 +112,4 @@ soak: build-win
 	@bash tests/soak/run.sh $(WIN) $(SOAK_CYCLES)
 
 clean:
-	rm -rf $(WIN) $(NATIVE) $(FUZZ) $(BENCH_WIN) $(BENCH_NATIVE) $(DIST)
+	rm -rf $(WIN) $(NATIVE) $(TSAN) $(FUZZ) $(BENCH_WIN) $(BENCH_NATIVE) $(DIST)

@@ -62,6 +62,7 @@ target_link_libraries(image_resources PRIVATE version)
 add_executable(runner_service "${PROJECT_SOURCE_DIR}/tests/e2e/runner_service/runner_service.cc")
 target_link_options(runner_service PRIVATE -municode)
 target_link_libraries(runner_service PRIVATE trellium_servicemanager)
+target_include_directories(runner_service PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 add_dependencies(e2e_programs runner_service)
 
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager

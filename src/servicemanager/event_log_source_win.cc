@@ -6,7 +6,7 @@
 
 #include "diagnostics/format.h"
 #include "diagnostics/system_error.h"
-#include "servicemanager/registry_key.h"
+#include "servicemanager/registry_key_win.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {

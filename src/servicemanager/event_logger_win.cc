@@ -1,4 +1,4 @@
-#include "servicemanager/event_logger.h"
+#include "servicemanager/event_logger_win.h"
 
 #include "diagnostics/system_error.h"
 #include "winapi/utf16.h"

@@ -1,4 +1,4 @@
-#include "servicemanager/registry_key.h"
+#include "servicemanager/registry_key_win.h"
 
 #include "diagnostics/system_error.h"
 

@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "servicemanager/process_origin.h"
-#include "servicemanager/service_runner.h"
-
 namespace trellium::servicemanager {
 
 std::string_view platformName() { return kWindowsServicePlatform; }
@@ -20,15 +17,5 @@ diagnostics::Result<std::unique_ptr<Service>> Service::create(SVCConfig config,
 }
 
 std::string Service::text() const { return config_.DisplayName.empty() ? config_.Name : config_.DisplayName; }
-
-diagnostics::Status Service::Run() {
-  if (handler_ == nullptr) return std::unexpected(diagnostics::Error::foreign("service has no handler"));
-  return runService(*this, *handler_);
-}
-
-diagnostics::Result<std::shared_ptr<Logger>> Service::openLogger(
-    std::shared_ptr<ErrorQueue> errors) const {
-  return openServiceLogger(isInteractive(), config_.Name, std::move(errors));
-}
 
 }  // namespace trellium::servicemanager

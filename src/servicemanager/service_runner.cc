@@ -1,5 +1,8 @@
 #include "servicemanager/service_runner.h"
 
+#include <tuple>
+#include <utility>
+
 namespace trellium::servicemanager {
 
 bool shouldRequestOwnStop(const RunProgress& run, std::uint32_t serviceProcessId, std::uint32_t ownProcessId) {
@@ -12,123 +15,100 @@ namespace {
 // What a refused report leaves as the exit code when the refusal has no code.
 constexpr std::uint32_t kExceptionInService = 1064;
 
+bool stopsTheService(std::uint32_t code) { return code == control::kStop || code == control::kShutdown; }
+
 }  // namespace
 
-bool RunnerLoop::ready() const {
-  return statusToReport_ || (held_ && lifecycleWaiting_ && !handed_) || (offered_ && !held_) || result_;
+void ServiceRun::runLifecycle(ServiceHandler& handler, Service& service) {
+  report(ServiceState::kStartPending);
+  if (diagnostics::Status started = handler.Start(service); !started) {
+    fail(started.error());
+    end(ExitCode{1, true});
+    return;
+  }
+  report(ServiceState::kRunning);
+
+  for (;;) {
+    std::optional<ControlRequest> control = takeControl();
+    if (!control) return;  // a refused report has ended the run
+    if (control->code == control::kInterrogate) {
+      report(current_);
+    } else if (stopsTheService(control->code)) {
+      report(ServiceState::kStopPending);
+      diagnostics::Status stopped = handler.Stop(service);
+      if (!stopped) fail(stopped.error());
+      end(ExitCode{stopped ? 0u : 2u, true});
+      return;
+    }
+    // Any other control is not accepted, so it is ignored.
+  }
 }
 
-void RunnerLoop::run() {
-  std::unique_lock guard(lock_);
-  for (;;) {
-    changed_.wait(guard, [this] { return ready(); });
-    if (statusToReport_) {
-      StatusReport report{*statusToReport_, exitCode_};
-      guard.unlock();
-      std::optional<std::uint32_t> refusal = reporter_(report);
-      guard.lock();
-      statusToReport_.reset();
-      if (refusal) {
-        exitCode_ = ExitCode{*refusal != 0 ? *refusal : kExceptionInService, true};
-        break;
-      }
-      current_ = report;
-      runningReported_ = runningReported_ || report.state == ServiceState::kRunning;
-    } else if (held_ && lifecycleWaiting_ && !handed_) {
-      handed_ = HandedControl{*held_, current_};
-      held_.reset();
-      lifecycleWaiting_ = false;
-    } else if (offered_ && !held_) {
-      held_ = offered_;
-      offered_.reset();
-      stopTaken_ = stopTaken_ || held_->code == control::kStop || held_->code == control::kShutdown;
-    } else {
-      exitCode_ = *result_;
-      break;
-    }
+void ServiceRun::report(ServiceState state) {
+  {
+    std::lock_guard guard(lock_);
+    if (ended_) return;
+  }
+  // Only the lifecycle reports, so nothing else can end the run meanwhile.
+  if (std::optional<std::uint32_t> refusal = reporter_(StatusReport{state, ExitCode{}})) {
+    end(ExitCode{*refusal != 0 ? *refusal : kExceptionInService, true});
+    return;
+  }
+  std::lock_guard guard(lock_);
+  current_ = state;
+  if (state == ServiceState::kRunning && !runningReported_) {
+    runningReported_ = true;
     changed_.notify_all();
   }
-  ended_ = true;
-  StatusReport stopped{ServiceState::kStopped, exitCode_};
-  guard.unlock();
-  changed_.notify_all();
-  reporter_(stopped);
 }
 
-void RunnerLoop::offerControl(const ControlRequest& request) {
+void ServiceRun::offerControl(const ControlRequest& request) {
   std::unique_lock guard(lock_);
-  changed_.wait(guard, [this] { return !offered_ || ended_; });
+  changed_.wait(guard, [this] { return !waiting_ || ended_; });
   if (ended_) return;
-  offered_ = request;
+  waiting_ = request;
+  stopTaken_ = stopTaken_ || stopsTheService(request.code);
   changed_.notify_all();
-  changed_.wait(guard, [this] { return !offered_ || ended_; });
 }
 
-void RunnerLoop::reportStatus(ServiceState state) {
+std::optional<ControlRequest> ServiceRun::takeControl() {
   std::unique_lock guard(lock_);
-  if (ended_) return;
-  statusToReport_ = state;
-  changed_.notify_all();
-  changed_.wait(guard, [this] { return !statusToReport_ || ended_; });
-}
-
-std::optional<RunnerLoop::HandedControl> RunnerLoop::takeControl() {
-  std::unique_lock guard(lock_);
+  changed_.wait(guard, [this] { return waiting_ || ended_; });
   if (ended_) return std::nullopt;
-  lifecycleWaiting_ = true;
+  std::optional<ControlRequest> taken = std::exchange(waiting_, std::nullopt);
   changed_.notify_all();
-  changed_.wait(guard, [this] { return handed_ || ended_; });
-  if (!handed_) return std::nullopt;
-  HandedControl taken = *handed_;
-  handed_.reset();
   return taken;
 }
 
-void RunnerLoop::finish(ExitCode exitCode) {
+void ServiceRun::fail(diagnostics::Error error) {
   std::lock_guard guard(lock_);
-  result_ = exitCode;
-  changed_.notify_all();
+  failure_ = std::move(error);
 }
 
-void RunnerLoop::waitUntilRunningOrEnded() {
+void ServiceRun::end(ExitCode exitCode) {
+  {
+    std::lock_guard guard(lock_);
+    if (ended_) return;
+    ended_ = true;
+    changed_.notify_all();
+  }
+  // A refusal of the last report leaves nothing more to tell.
+  std::ignore = reporter_(StatusReport{ServiceState::kStopped, exitCode});
+}
+
+void ServiceRun::waitUntilRunningOrEnded() {
   std::unique_lock guard(lock_);
   changed_.wait(guard, [this] { return runningReported_ || ended_; });
 }
 
-RunProgress RunnerLoop::progress() {
+RunProgress ServiceRun::progress() {
   std::lock_guard guard(lock_);
   return RunProgress{stopTaken_, ended_};
 }
 
-void runLifecycle(RunnerLoop& loop, ServiceHandler& handler, Service& service,
-                  const std::function<void(diagnostics::Error)>& storeError) {
-  loop.reportStatus(ServiceState::kStartPending);
-  if (diagnostics::Status started = handler.Start(service); !started) {
-    storeError(started.error());
-    loop.finish(ExitCode{1, true});
-    return;
-  }
-  loop.reportStatus(ServiceState::kRunning);
-
-  for (;;) {
-    std::optional<RunnerLoop::HandedControl> handed = loop.takeControl();
-    if (!handed) return;  // the loop has ended: a report was refused
-    switch (handed->request.code) {
-      case control::kInterrogate:
-        loop.reportStatus(handed->current.state);
-        continue;
-      case control::kStop:
-      case control::kShutdown: {
-        loop.reportStatus(ServiceState::kStopPending);
-        diagnostics::Status stopped = handler.Stop(service);
-        if (!stopped) storeError(stopped.error());
-        loop.finish(ExitCode{stopped ? 0u : 2u, true});
-        return;
-      }
-      default:
-        continue;  // not accepted, so ignored
-    }
-  }
+diagnostics::Error ServiceRun::failure() {
+  std::lock_guard guard(lock_);
+  return failure_;
 }
 
 }  // namespace trellium::servicemanager

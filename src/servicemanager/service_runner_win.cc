@@ -4,13 +4,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "diagnostics/system_error.h"
+#include "servicemanager/service_status_win.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
@@ -20,166 +19,105 @@ namespace {
 // The one service run of the process. The dispatcher's callbacks carry no
 // context of ours until the control handler is registered, so it is global.
 //
-// The dispatcher runs on a thread of its own and the service main routine
-// only registers the control handler; the service main loop runs on the
-// thread that called Run. A failed registration leaves the dispatcher waiting
-// for a SERVICE_STOPPED that can never be reported, and Run still returns.
+// The dispatcher runs on a thread of its own, so that Run returns even when
+// the control handler cannot be registered: the dispatcher then waits for a
+// SERVICE_STOPPED that nothing can report. The service main routine runs the
+// lifecycle itself, reporting each status on its own thread.
 class ServiceRunner {
  public:
-  ServiceRunner(Service& service, ServiceHandler& handler, RunnerCalls calls)
-      : service_(service), handler_(handler), calls_(std::move(calls)) {}
+  ServiceRunner(Service& service, ServiceHandler& handler)
+      : service_(service), handler_(handler), run_([this](const StatusReport& report) { return send(report); }) {}
 
-  diagnostics::Status run() {
-    std::thread dispatcher([this] { dispatch(); });
-    std::unique_lock guard(startLock_);
-    started_.wait(guard, [this] { return registered_ || registrationFailed_ || dispatcherEnded_; });
-    if (registrationFailed_) {
+  diagnostics::Status dispatch() {
+    std::thread dispatcher([this] { runDispatcher(); });
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [this] { return registrationFailure_ || dispatcherEnded_; });
+    if (registrationFailure_) {
       guard.unlock();
       dispatcher.detach();
-      return std::unexpected(storedError());
+      return std::unexpected(registrationFailure_);
     }
-    std::optional<SERVICE_STATUS_HANDLE> statusHandle = registered_;
     guard.unlock();
-    if (statusHandle) runLoop(*statusHandle);
     dispatcher.join();
-    if (diagnostics::Error stored = storedError()) return std::unexpected(stored);
+    if (diagnostics::Error failure = run_.failure()) return std::unexpected(failure);
     if (dispatchError_ != NO_ERROR) return std::unexpected(diagnostics::systemError(dispatchError_));
     return {};
   }
 
-  void waitUntilRunning() {
-    std::unique_lock guard(loopLock_);
-    loopReady_.wait(guard, [this] { return loop_ != nullptr || loopGone_; });
-    std::shared_ptr<RunnerLoop> loop = loop_;
-    guard.unlock();
-    if (loop) loop->waitUntilRunningOrEnded();
-  }
-
-  RunProgress progress() {
-    std::unique_lock guard(loopLock_);
-    std::shared_ptr<RunnerLoop> loop = loop_;
-    bool gone = loopGone_;
-    guard.unlock();
-    if (loop) return loop->progress();
-    return RunProgress{false, gone};
-  }
+  ServiceRun& run() { return run_; }
 
  private:
   static void WINAPI serviceMain(DWORD, LPWSTR*);
   static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
 
-  void dispatch() {
-    std::wstring name = winapi::toUtf16(service_.config().Name);
-    SERVICE_TABLE_ENTRYW table[] = {{name.data(), &ServiceRunner::serviceMain}, {nullptr, nullptr}};
-    bool dispatched = StartServiceCtrlDispatcherW(table);
-    DWORD error = dispatched ? NO_ERROR : GetLastError();
-    std::lock_guard guard(startLock_);
+  void runDispatcher() {
+    SERVICE_TABLE_ENTRYW table[] = {{name_.data(), &ServiceRunner::serviceMain}, {nullptr, nullptr}};
+    DWORD error = StartServiceCtrlDispatcherW(table) ? NO_ERROR : GetLastError();
+    std::lock_guard guard(lock_);
     dispatchError_ = error;
     dispatcherEnded_ = true;
-    started_.notify_all();
+    changed_.notify_all();
   }
 
-  void registerControlHandler() {
-    std::wstring name = winapi::toUtf16(service_.config().Name);
-    SERVICE_STATUS_HANDLE statusHandle = calls_.registerHandler(name.c_str(), &controlHandler, this);
-    if (statusHandle == nullptr) {
-      DWORD code = GetLastError();
-      storeError(diagnostics::addStack(diagnostics::systemError(code)));
+  // On the service main thread, for the whole of the service's life.
+  void serve() {
+    statusHandle_ = RegisterServiceCtrlHandlerExW(name_.c_str(), &controlHandler, this);
+    if (statusHandle_ == nullptr) {
+      diagnostics::Error failure = diagnostics::addStack(diagnostics::systemError(GetLastError()));
+      std::lock_guard guard(lock_);
+      registrationFailure_ = std::move(failure);
+      changed_.notify_all();
+      return;
     }
-    std::lock_guard guard(startLock_);
-    if (statusHandle == nullptr) {
-      registrationFailed_ = true;
-    } else {
-      registered_ = statusHandle;
-    }
-    started_.notify_all();
+    run_.runLifecycle(handler_, service_);
   }
 
-  void runLoop(SERVICE_STATUS_HANDLE statusHandle) {
-    auto loop = std::make_shared<RunnerLoop>([this, statusHandle](const StatusReport& report)
-                                                  -> std::optional<std::uint32_t> {
-      SERVICE_STATUS status = serviceStatusRecord(report);
-      if (calls_.setStatus(statusHandle, &status)) return std::nullopt;
-      return GetLastError();
-    });
-    publishLoop(loop);
-    std::thread lifecycle([this, loop] {
-      runLifecycle(*loop, handler_, service_, [this](diagnostics::Error error) { storeError(error); });
-    });
-    // The lifecycle may still be inside the handler's Stop when a refused
-    // report ends the loop; the process ends with the run, not with it.
-    lifecycle.detach();
-    loop->run();
-    publishLoop(nullptr);
-  }
-
-  void storeError(diagnostics::Error error) {
-    std::lock_guard guard(errorLock_);
-    storedError_ = std::move(error);
-  }
-
-  diagnostics::Error storedError() {
-    std::lock_guard guard(errorLock_);
-    return storedError_;
-  }
-
-  void publishLoop(std::shared_ptr<RunnerLoop> loop) {
-    std::lock_guard guard(loopLock_);
-    loop_ = loop;
-    loopGone_ = loop == nullptr;
-    loopReady_.notify_all();
+  std::optional<std::uint32_t> send(const StatusReport& report) {
+    SERVICE_STATUS status = serviceStatusRecord(report);
+    if (SetServiceStatus(statusHandle_, &status)) return std::nullopt;
+    return GetLastError();
   }
 
   Service& service_;
   ServiceHandler& handler_;
-  const RunnerCalls calls_;
-  std::mutex errorLock_;
-  diagnostics::Error storedError_;
-  std::mutex startLock_;
-  std::condition_variable started_;
-  std::optional<SERVICE_STATUS_HANDLE> registered_;
-  bool registrationFailed_ = false;
+  std::wstring name_ = winapi::toUtf16(service_.config().Name);
+  ServiceRun run_;
+  SERVICE_STATUS_HANDLE statusHandle_ = nullptr;  // set before the lifecycle begins, on its thread
+  std::mutex lock_;
+  std::condition_variable changed_;
+  diagnostics::Error registrationFailure_;
   bool dispatcherEnded_ = false;
   DWORD dispatchError_ = NO_ERROR;
-  std::mutex loopLock_;
-  std::condition_variable loopReady_;
-  std::shared_ptr<RunnerLoop> loop_;
-  bool loopGone_ = false;
 };
 
-std::atomic<ServiceRunner*> activeRun{nullptr};
+std::atomic<ServiceRunner*> activeRunner{nullptr};
 
 void WINAPI ServiceRunner::serviceMain(DWORD, LPWSTR*) {
-  if (ServiceRunner* run = activeRun.load()) run->registerControlHandler();
+  if (ServiceRunner* runner = activeRunner.load()) runner->serve();
 }
 
 DWORD WINAPI ServiceRunner::controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context) {
-  auto* run = static_cast<ServiceRunner*>(context);
-  std::unique_lock guard(run->loopLock_);
-  std::shared_ptr<RunnerLoop> loop = run->loop_;
-  guard.unlock();
-  if (loop) loop->offerControl(ControlRequest{control, eventType, eventData});
+  static_cast<ServiceRunner*>(context)->run_.offerControl(ControlRequest{control, eventType, eventData});
   return NO_ERROR;
 }
 
 }  // namespace
 
-RunnerCalls systemRunnerCalls() { return RunnerCalls{RegisterServiceCtrlHandlerExW, SetServiceStatus}; }
-
-diagnostics::Status runService(Service& service, ServiceHandler& handler, RunnerCalls calls) {
-  // Never freed: threads still at work when the service has stopped (the
-  // engine worker, a lifecycle stuck in Stop) may use it until the process ends.
-  auto* run = new ServiceRunner(service, handler, std::move(calls));
-  activeRun.store(run);
-  return run->run();
+diagnostics::Status runService(Service& service, ServiceHandler& handler) {
+  // Never freed: threads still at work when Run has returned (the engine
+  // worker; the lifecycle, still in Stop after a refused report) may use it
+  // until the process ends.
+  auto* runner = new ServiceRunner(service, handler);
+  activeRunner.store(runner);
+  return runner->dispatch();
 }
 
 void waitUntilServiceRunning() {
-  if (ServiceRunner* run = activeRun.load()) run->waitUntilRunning();
+  if (ServiceRunner* runner = activeRunner.load()) runner->run().waitUntilRunningOrEnded();
 }
 
 RunProgress ownRunProgress() {
-  if (ServiceRunner* run = activeRun.load()) return run->progress();
+  if (ServiceRunner* runner = activeRunner.load()) return runner->run().progress();
   return RunProgress{};
 }
 

@@ -9,9 +9,10 @@
 #include "diagnostics/system_error.h"
 #include "servicemanager/command_line_expansion.h"
 #include "servicemanager/event_log_source.h"
+#include "servicemanager/process_origin.h"
 #include "servicemanager/service_command_line.h"
 #include "servicemanager/service_runner.h"
-#include "servicemanager/stop_wait.h"
+#include "servicemanager/stop_wait_win.h"
 #include "winapi/handles.h"
 #include "winapi/program_path.h"
 #include "winapi/utf16.h"
@@ -219,6 +220,16 @@ diagnostics::Status Service::Uninstall() const {
     return std::unexpected(diagnostics::wrapMessage(removed.error(), "RemoveEventLogSource() failed"));
   }
   return {};
+}
+
+diagnostics::Status Service::Run() {
+  if (handler_ == nullptr) return std::unexpected(diagnostics::Error::foreign("service has no handler"));
+  return runService(*this, *handler_);
+}
+
+diagnostics::Result<std::shared_ptr<Logger>> Service::openLogger(
+    std::shared_ptr<ErrorQueue> errors) const {
+  return openServiceLogger(isInteractive(), config_.Name, std::move(errors));
 }
 
 }  // namespace trellium::servicemanager

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "servicemanager/registry_key.h"
+#include "servicemanager/registry_key_win.h"
 #include "winapi/growing_buffer.h"
 #include "winapi/utf16.h"
 

@@ -1,4 +1,4 @@
-#include "servicemanager/stop_wait.h"
+#include "servicemanager/stop_wait_win.h"
 
 #include <algorithm>
 

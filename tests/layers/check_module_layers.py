@@ -9,6 +9,10 @@ any include the graph does not allow, on a folder the graph does not name, and
 on any cycle, either in the graph or among the includes themselves, printing
 the cycle with a file and line for each step of it.
 
+Windows headers (<windows.h> and the system's other headers, winapi/ and any
+`*_win.h`) may be included only by files whose name ends in `_win` and by
+winapi/ itself: every other file builds natively too.
+
     python3 check_module_layers.py SRC_DIR MODULE=USED,USED ...
 """
 
@@ -17,6 +21,9 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/')
+WINDOWS_INCLUDE = re.compile(
+    r'^\s*#\s*include\s+(<(?:windows|winternl|shellapi|dbghelp|psapi|tlhelp32|(?:win|nt)[a-z0-9]*|[a-z]+api)\.h>'
+    r'|"winapi/[^"]*"|"[^"]*_win\.h")', re.IGNORECASE)
 
 
 def module_includes(src):
@@ -31,6 +38,23 @@ def module_includes(src):
             if found and found.group(1) != module:
                 edges.setdefault((module, found.group(1)), f"{path.relative_to(src)}:{number}")
     return edges
+
+
+def windows_includes(src):
+    """"file:line: include" for each Windows header that a portable file includes."""
+    found = []
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cc") or not path.is_file():
+            continue
+        relative = path.relative_to(src)
+        if relative.parts[0] == "winapi" or path.stem.endswith("_win"):
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            include = WINDOWS_INCLUDE.match(line)
+            if include:
+                found.append(f"{relative}:{number}: {include.group(1)} in a file that is built natively too "
+                             "(only *_win files and winapi/ may include it)")
+    return found
 
 
 def find_cycle(graph):
@@ -107,6 +131,8 @@ def main():
         elif used not in layers[module]:
             problems.append(f"{where}: {module} includes {used}, which its links do not reach "
                             "(cmake/modules.cmake)")
+
+    problems.extend(windows_includes(src))
 
     cycle = find_cycle(graph)
     if cycle:

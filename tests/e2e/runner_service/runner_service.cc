@@ -12,14 +12,19 @@
 //   register-fails   registering the control handler fails with the system
 //                    error CODE
 //
-// When Run returns, the file RESULT gets "ok", or the full form of Run's error.
+// The calls fail through import hooks, as in the unit tests: the runner is
+// linked into this program and reaches the service manager through its
+// import table. When Run returns, the file RESULT gets "ok", or the full form
+// of Run's error.
 #include <windows.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 
 #include "servicemanager/service.h"
 #include "servicemanager/service_runner.h"
+#include "unit/support/import_hook_win.h"
 
 namespace {
 
@@ -40,6 +45,20 @@ struct FailingHandler final : trellium::servicemanager::ServiceHandler {
   }
 };
 
+DWORD failureCode = 0;
+decltype(&SetServiceStatus) systemSetServiceStatus = nullptr;
+
+BOOL WINAPI refuseRunning(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
+  if (status->dwCurrentState != SERVICE_RUNNING) return systemSetServiceStatus(handle, status);
+  SetLastError(failureCode);
+  return FALSE;
+}
+
+SERVICE_STATUS_HANDLE WINAPI refuseRegistration(LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID) {
+  SetLastError(failureCode);
+  return nullptr;
+}
+
 void writeResult(const wchar_t* path, const std::string& text) {
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -53,27 +72,22 @@ void writeResult(const wchar_t* path, const std::string& text) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   std::wstring mode = argv[2];
-  DWORD code = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 0;
+  failureCode = argc > 3 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)) : 0;
 
   FailingHandler handler;
   handler.startFails = mode == L"start-fails";
   handler.stopFails = mode == L"stop-fails";
-  trellium::servicemanager::RunnerCalls calls = trellium::servicemanager::systemRunnerCalls();
+  std::unique_ptr<trellium::testing::ImportHook> hook;
   if (mode == L"refuses-running") {
-    calls.setStatus = [code](SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
-      if (status->dwCurrentState != SERVICE_RUNNING) return SetServiceStatus(handle, status);
-      SetLastError(code);
-      return FALSE;
-    };
+    hook = std::make_unique<trellium::testing::ImportHook>("SetServiceStatus", reinterpret_cast<void*>(&refuseRunning));
+    systemSetServiceStatus = hook->original<BOOL WINAPI(SERVICE_STATUS_HANDLE, LPSERVICE_STATUS)>();
   } else if (mode == L"register-fails") {
-    calls.registerHandler = [code](LPCWSTR, LPHANDLER_FUNCTION_EX, LPVOID) -> SERVICE_STATUS_HANDLE {
-      SetLastError(code);
-      return nullptr;
-    };
+    hook = std::make_unique<trellium::testing::ImportHook>("RegisterServiceCtrlHandlerExW",
+                                                           reinterpret_cast<void*>(&refuseRegistration));
   }
 
   Service service(trellium::servicemanager::SVCConfig{"trellium-runner", "", "", "", {}, {}});
-  Status ran = trellium::servicemanager::runService(service, handler, std::move(calls));
+  Status ran = trellium::servicemanager::runService(service, handler);
   writeResult(argv[1], ran ? "ok" : ran.error().fullForm());
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "servicemanager/service_command_line.h"
-#include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
 namespace {
@@ -89,13 +88,21 @@ TEST(CheckCommandLineKeptAtStart, RefusesALineHoldingAReferenceNamingWhereItLies
   }
 }
 
+// The cases above are ASCII, so each character converts on its own.
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::string narrow(const std::wstring& ascii) {
+  std::string text;
+  for (wchar_t c : ascii) text.push_back(static_cast<char>(c));
+  return text;
+}
+
 // The check looks at the pieces; the service manager sees them quoted.
 TEST(CheckCommandLineKeptAtStart, AgreesWithTheRegisteredLine) {
   for (const auto& c : kKeptCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::wstring> arguments;
-    for (const auto& argument : c.arguments) arguments.push_back(winapi::toUtf16(argument));
-    const std::string line = winapi::toUtf8(serviceCommandLine(winapi::toUtf16(c.program), arguments));
+    for (const auto& argument : c.arguments) arguments.push_back(widen(argument));
+    const std::string line = narrow(serviceCommandLine(widen(c.program), arguments));
     EXPECT_EQ(firstVariableReference(line).empty(), c.error.empty()) << line;
   }
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "unit/support/recording_stream.h"
 #include "unit/support/still_waiting.h"
@@ -42,6 +45,37 @@ TEST(ErrorQueue, TakeWaitsForAPut) {
   queue.put(numbered(1));
   reader.join();
   EXPECT_EQ(taken, "error 1");
+}
+
+// Writers that keep the queue full while the drain takes: each error comes
+// out once, whole, and each writer's errors in the order it put them.
+TEST(ErrorDrain, WritersOnAFullQueueLoseNothing) {
+  constexpr int kWriters = 4;
+  constexpr int kEach = 100;
+  testing::RecordingStream out;
+  diagnostics::LineLogger log(out, "", false, false, testing::fixedTime);
+  ErrorQueue queue;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&queue, w] {
+      for (int i = 0; i < kEach; ++i) queue.put(Error::foreign(std::to_string(w) + " " + std::to_string(i)));
+    });
+  }
+  std::thread drain([&] {
+    for (int n = 0; n < kWriters * kEach; ++n) printNextError(queue, log);
+  });
+  for (std::thread& writer : writers) writer.join();
+  drain.join();
+  std::vector<std::string> records = out.writes();
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kWriters * kEach));
+  std::vector<int> next(kWriters, 0);
+  for (const std::string& record : records) {
+    int writer = -1;
+    int index = -1;
+    ASSERT_EQ(std::sscanf(record.c_str(), "%d %d\n", &writer, &index), 2) << record;
+    ASSERT_TRUE(writer >= 0 && writer < kWriters) << record;
+    EXPECT_EQ(index, next[writer]++) << record;
+  }
 }
 
 TEST(ErrorDrain, PrintsThePlainTextAsOneRecord) {

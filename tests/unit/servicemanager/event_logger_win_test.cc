@@ -1,4 +1,4 @@
-#include "servicemanager/event_logger.h"
+#include "servicemanager/event_logger_win.h"
 
 #include <gtest/gtest.h>
 

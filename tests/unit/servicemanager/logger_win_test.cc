@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "servicemanager/event_logger.h"
+#include "servicemanager/event_logger_win.h"
 #include "servicemanager/stderr_logger.h"
 
 namespace trellium::servicemanager {

@@ -2,24 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
+#include "unit/support/still_waiting.h"
 
 namespace trellium::servicemanager {
 namespace {
 
 using State = ServiceState;
 
+StatusReport report(State state, std::uint32_t code = 0) { return StatusReport{state, ExitCode{code, true}}; }
+
 // Records what the service control manager would have been told; refuses the
-// report with the given index, when set.
+// report with the given index, when set. Each report also notes whether the
+// run's failure was already kept then.
 struct RecordingReporter {
   std::mutex lock;
   std::vector<StatusReport> reports;
   std::optional<std::size_t> refuseAt;
   std::uint32_t refusalCode = 0;
+  std::function<void(const StatusReport&)> onReport;
 
   std::optional<std::uint32_t> operator()(const StatusReport& report) {
+    if (onReport) onReport(report);
     std::lock_guard guard(lock);
     std::size_t index = reports.size();
     reports.push_back(report);
@@ -32,126 +42,332 @@ struct RecordingReporter {
   }
 };
 
-struct CountingHandler final : ServiceHandler {
+// A handler whose Start and Stop may each be held at a gate until the test
+// opens it, so a test can act while either is under way.
+struct GatedHandler final : ServiceHandler {
   diagnostics::Status startResult;
   diagnostics::Status stopResult;
   std::atomic<int> starts = 0;
   std::atomic<int> stops = 0;
-  RunnerLoop* loop = nullptr;
-  RunProgress progressInStop;
+  std::promise<void> startEntered;
+  std::shared_future<void> startGate;  // waited for inside Start when valid
+  std::promise<void> stopEntered;
+  std::shared_future<void> stopGate;   // waited for inside Stop when valid
+
   diagnostics::Status Start(Service&) override {
     ++starts;
+    startEntered.set_value();
+    if (startGate.valid()) startGate.wait();
     return startResult;
   }
   diagnostics::Status Stop(Service&) override {
     ++stops;
-    progressInStop = loop->progress();
+    stopEntered.set_value();
+    if (stopGate.valid()) stopGate.wait();
     return stopResult;
   }
 };
 
-// One service run: the loop on this thread, the lifecycle on its own, the
-// controls offered from a third as the dispatcher would.
-struct RunnerHarness {
+// One service run: the lifecycle on a thread of its own, as the service main
+// routine runs it; the test thread and any others act as the control handler.
+struct RunFixture {
   RecordingReporter reporter;
-  CountingHandler handler;
+  GatedHandler handler;
   Service service{SVCConfig{"trellium-test", "", "", "", {}, {}}};
-  diagnostics::Error stored;
-  RunProgress progressWhenRunning;
-  RunProgress progressAtEnd;
+  ServiceRun run{[this](const StatusReport& r) { return reporter(r); }};
+  std::thread lifecycle;
 
-  void operator()(std::vector<std::uint32_t> controls) {
-    RunnerLoop loop([this](const StatusReport& r) { return reporter(r); });
-    handler.loop = &loop;
-    std::thread lifecycle([&] { runLifecycle(loop, handler, service, [&](diagnostics::Error e) { stored = e; }); });
-    std::thread dispatcher([&] {
-      loop.waitUntilRunningOrEnded();
-      progressWhenRunning = loop.progress();
-      for (std::uint32_t code : controls) loop.offerControl(ControlRequest{code, 0, nullptr});
-    });
-    loop.run();
-    dispatcher.join();
-    lifecycle.join();
-    progressAtEnd = loop.progress();
+  void start() {
+    lifecycle = std::thread([this] { run.runLifecycle(handler, service); });
+  }
+  void offer(std::uint32_t code) { run.offerControl(ControlRequest{code, 0, nullptr}); }
+  void finish() { lifecycle.join(); }
+  ~RunFixture() {
+    if (lifecycle.joinable()) lifecycle.join();
   }
 };
 
-StatusReport report(State state, std::uint32_t code = 0) { return StatusReport{state, ExitCode{code, true}}; }
-
-TEST(ServiceLifecycle, StartInterrogateIgnoreAndStop) {
-  RunnerHarness run;
-  run({control::kInterrogate, 200, 2 /* pause: not accepted */, control::kStop});
-  EXPECT_EQ(run.reporter.snapshot(),
+TEST(ServiceRun, InterrogatesReportAgainOtherControlsAreIgnoredStopEnds) {
+  RunFixture f;
+  f.start();
+  f.run.waitUntilRunningOrEnded();
+  for (std::uint32_t code : {control::kInterrogate, 200u, 2u /* pause: not accepted */, 3u, control::kInterrogate,
+                             control::kStop}) {
+    f.offer(code);
+  }
+  f.finish();
+  EXPECT_EQ(f.reporter.snapshot(),
             (std::vector<StatusReport>{report(State::kStartPending), report(State::kRunning), report(State::kRunning),
-                                       report(State::kStopPending), report(State::kStopped)}));
-  EXPECT_EQ(run.handler.starts, 1);
-  EXPECT_EQ(run.handler.stops, 1);
-  EXPECT_FALSE(run.stored);
+                                       report(State::kRunning), report(State::kStopPending),
+                                       report(State::kStopped)}));
+  EXPECT_EQ(f.handler.starts, 1);
+  EXPECT_EQ(f.handler.stops, 1);
+  EXPECT_FALSE(f.run.failure());
 }
 
-TEST(ServiceLifecycle, ShutdownStopsLikeStop) {
-  RunnerHarness run;
-  run({control::kShutdown});
-  EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped));
-  EXPECT_EQ(run.reporter.snapshot()[2], report(State::kStopPending));
-  EXPECT_EQ(run.handler.stops, 1);
+TEST(ServiceRun, ShutdownStopsLikeStop) {
+  RunFixture f;
+  f.start();
+  f.run.waitUntilRunningOrEnded();
+  f.offer(control::kShutdown);
+  f.finish();
+  EXPECT_EQ(f.reporter.snapshot(),
+            (std::vector<StatusReport>{report(State::kStartPending), report(State::kRunning),
+                                       report(State::kStopPending), report(State::kStopped)}));
+  EXPECT_EQ(f.handler.stops, 1);
+}
+
+// The service manager may send a control (an interrogation, or a stop on a
+// manager that does not wait for RUNNING) while Start is still under way: the
+// control handler gets it off its hands at once, and the lifecycle handles it
+// after RUNNING, with RUNNING as the current status.
+TEST(ServiceRun, AControlDuringStartPendingIsTakenAtOnceAndHandledAfterRunning) {
+  for (std::uint32_t code : {control::kInterrogate, control::kStop, control::kShutdown}) {
+    SCOPED_TRACE(code);
+    RunFixture f;
+    std::promise<void> release;
+    f.handler.startGate = release.get_future().share();
+    f.start();
+    f.handler.startEntered.get_future().wait();
+    f.offer(code);  // returns while Start is still held
+    const bool stops = code != control::kInterrogate;
+    EXPECT_EQ(f.run.progress(), (RunProgress{stops, false}));
+    EXPECT_EQ(f.reporter.snapshot(), std::vector<StatusReport>{report(State::kStartPending)});
+    release.set_value();
+    if (!stops) {
+      f.run.waitUntilRunningOrEnded();
+      f.offer(control::kStop);
+    }
+    f.finish();
+    std::vector<StatusReport> expected = {report(State::kStartPending), report(State::kRunning)};
+    if (!stops) expected.push_back(report(State::kRunning));
+    expected.push_back(report(State::kStopPending));
+    expected.push_back(report(State::kStopped));
+    EXPECT_EQ(f.reporter.snapshot(), expected);
+    EXPECT_EQ(f.handler.stops, 1);
+  }
+}
+
+// Room for one: while the lifecycle is busy (here in Stop), one more control
+// is taken and the next sender waits, until the run ends and lets it go.
+TEST(ServiceRun, ASecondWaitingControlHoldsTheSenderUntilTheRunEnds) {
+  RunFixture f;
+  std::promise<void> release;
+  f.handler.stopGate = release.get_future().share();
+  f.start();
+  f.run.waitUntilRunningOrEnded();
+  f.offer(control::kStop);
+  f.handler.stopEntered.get_future().wait();
+  f.offer(control::kInterrogate);  // taken: nothing was waiting
+  std::atomic<bool> thirdReturned = false;
+  std::thread third([&] {
+    f.offer(control::kStop);
+    thirdReturned = true;
+  });
+  EXPECT_TRUE(testing::stillWaitingAfterAWhile(thirdReturned)) << "a sender did not wait for room";
+  release.set_value();
+  third.join();
+  f.finish();
+  EXPECT_EQ(f.reporter.snapshot().back(), report(State::kStopped));
+  EXPECT_EQ(f.handler.stops, 1);
+}
+
+// Stops, shutdowns and interrogations from many threads at once, as a
+// service manager hammered from outside would send them: every sender comes
+// back, the handler is stopped once, and nothing is reported after
+// SERVICE_STOPPED.
+TEST(ServiceRun, AStormOfControlsStopsOnceAndLetsEverySenderGo) {
+  constexpr int kSenders = 8;
+  constexpr int kControlsEach = 50;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    RunFixture f;
+    f.start();
+    if (round % 2 == 0) f.run.waitUntilRunningOrEnded();  // odd rounds storm into START_PENDING
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+      senders.emplace_back([&f, s] {
+        const std::uint32_t codes[] = {control::kInterrogate, control::kStop, control::kShutdown, 200};
+        for (int i = 0; i < kControlsEach; ++i) f.offer(codes[(s + i) % 4]);
+      });
+    }
+    for (std::thread& sender : senders) sender.join();
+    f.finish();
+    std::vector<StatusReport> reports = f.reporter.snapshot();
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[0], report(State::kStartPending));
+    EXPECT_EQ(reports[1], report(State::kRunning));
+    EXPECT_EQ(reports[reports.size() - 2], report(State::kStopPending));
+    EXPECT_EQ(reports.back(), report(State::kStopped));
+    for (std::size_t i = 2; i + 2 < reports.size(); ++i) EXPECT_EQ(reports[i], report(State::kRunning)) << i;
+    EXPECT_EQ(f.handler.stops, 1);
+    EXPECT_EQ(f.run.progress(), (RunProgress{true, true}));
+  }
+}
+
+TEST(ServiceRun, FailuresEndWithServiceSpecificCodesAndAreKeptBeforeStopped) {
+  struct Case {
+    std::string name;
+    bool startFails;
+    bool stopFails;
+    std::vector<StatusReport> reports;
+    std::string failure;
+    int stops;
+  };
+  const std::vector<Case> cases = {
+      {"start fails", true, false, {report(State::kStartPending), report(State::kStopped, 1)}, "no start", 0},
+      {"stop fails",
+       false,
+       true,
+       {report(State::kStartPending), report(State::kRunning), report(State::kStopPending),
+        report(State::kStopped, 2)},
+       "no stop",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    if (c.startFails) f.handler.startResult = std::unexpected(diagnostics::Error::foreign("no start"));
+    if (c.stopFails) f.handler.stopResult = std::unexpected(diagnostics::Error::foreign("no stop"));
+    std::string failureWhenStopped;
+    f.reporter.onReport = [&](const StatusReport& r) {
+      if (r.state == State::kStopped) failureWhenStopped = f.run.failure().plainText();
+    };
+    f.start();
+    f.run.waitUntilRunningOrEnded();
+    f.offer(control::kStop);
+    f.finish();
+    EXPECT_EQ(f.reporter.snapshot(), c.reports);
+    EXPECT_EQ(failureWhenStopped, c.failure);
+    EXPECT_EQ(f.run.failure().plainText(), c.failure);
+    EXPECT_EQ(f.handler.stops, c.stops);
+  }
+}
+
+// A refused report ends the run there: SERVICE_STOPPED with the refusal's
+// code (1064 without one), no control taken any more, and the step under way
+// still made.
+TEST(ServiceRun, ARefusedReportEndsTheRunWithItsCode) {
+  struct Case {
+    std::string name;
+    std::size_t refuseAt;
+    std::uint32_t refusal;
+    std::vector<StatusReport> reports;
+    int stops;
+  };
+  const std::vector<Case> cases = {
+      {"start pending", 0, 5, {report(State::kStartPending), report(State::kStopped, 5)}, 0},
+      {"running with code", 1, 6, {report(State::kStartPending), report(State::kRunning), report(State::kStopped, 6)}, 0},
+      {"running without code",
+       1,
+       0,
+       {report(State::kStartPending), report(State::kRunning), report(State::kStopped, 1064)},
+       0},
+      {"interrogation",
+       2,
+       31,
+       {report(State::kStartPending), report(State::kRunning), report(State::kRunning), report(State::kStopped, 31)},
+       0},
+      {"stop pending",
+       2,
+       0,
+       {report(State::kStartPending), report(State::kRunning), report(State::kStopPending),
+        report(State::kStopped, 1064)},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    f.reporter.refuseAt = c.refuseAt;
+    f.reporter.refusalCode = c.refusal;
+    f.start();
+    f.run.waitUntilRunningOrEnded();
+    // Every sender comes back, whether the run took its control or had ended.
+    f.offer(c.name == "interrogation" ? control::kInterrogate : control::kStop);
+    f.offer(control::kStop);
+    f.offer(control::kStop);
+    f.finish();
+    EXPECT_EQ(f.reporter.snapshot(), c.reports);
+    EXPECT_EQ(f.handler.starts, 1);
+    EXPECT_EQ(f.handler.stops, c.stops);
+    EXPECT_TRUE(f.run.progress().stoppedReported);
+  }
 }
 
 // What the engine worker looks at before it asks for its own service's stop.
-TEST(ServiceLifecycle, ProgressShowsTheTakenStopAndTheEnd) {
+TEST(ServiceRun, ProgressShowsTheTakenStopAndTheEnd) {
   for (std::uint32_t code : {control::kStop, control::kShutdown}) {
     SCOPED_TRACE(code);
-    RunnerHarness run;
-    run({control::kInterrogate, 200, code});
-    EXPECT_EQ(run.progressWhenRunning, (RunProgress{false, false}));
-    EXPECT_EQ(run.handler.progressInStop, (RunProgress{true, false}));
-    EXPECT_EQ(run.progressAtEnd, (RunProgress{true, true}));
-  }
-  {
-    SCOPED_TRACE("a refused report ends the run with no stop taken");
-    RunnerHarness run;
-    run.reporter.refuseAt = 1;
-    run({});
-    EXPECT_EQ(run.progressAtEnd, (RunProgress{false, true}));
-  }
-}
-
-TEST(ServiceLifecycle, FailuresEndWithServiceSpecificCodes) {
-  {
-    SCOPED_TRACE("start fails");
-    RunnerHarness run;
-    run.handler.startResult = std::unexpected(diagnostics::Error::foreign("no start"));
-    run({});
-    EXPECT_EQ(run.reporter.snapshot(),
-              (std::vector<StatusReport>{report(State::kStartPending), report(State::kStopped, 1)}));
-    EXPECT_EQ(run.stored.plainText(), "no start");
-    EXPECT_EQ(run.handler.stops, 0);
-  }
-  {
-    SCOPED_TRACE("stop fails");
-    RunnerHarness run;
-    run.handler.stopResult = std::unexpected(diagnostics::Error::foreign("no stop"));
-    run({control::kStop});
-    EXPECT_EQ(run.reporter.snapshot().back(), report(State::kStopped, 2));
-    EXPECT_EQ(run.stored.plainText(), "no stop");
+    RunFixture f;
+    std::promise<void> release;
+    f.handler.stopGate = release.get_future().share();
+    EXPECT_EQ(f.run.progress(), (RunProgress{false, false}));
+    f.start();
+    f.run.waitUntilRunningOrEnded();
+    f.offer(control::kInterrogate);
+    f.offer(200);
+    EXPECT_EQ(f.run.progress(), (RunProgress{false, false}));
+    f.offer(code);
+    f.handler.stopEntered.get_future().wait();
+    EXPECT_EQ(f.run.progress(), (RunProgress{true, false}));
+    release.set_value();
+    f.finish();
+    EXPECT_EQ(f.run.progress(), (RunProgress{true, true}));
   }
 }
 
-TEST(ServiceLifecycle, RefusedReportEndsTheLoopWithItsCode) {
-  struct Case {
-    std::string name;
-    std::uint32_t refusal;
-    std::uint32_t exitCode;
-  };
-  for (const Case& c : {Case{"with code", 6, 6}, Case{"without code", 0, 1064}}) {
-    SCOPED_TRACE(c.name);
-    RunnerHarness run;
-    run.reporter.refuseAt = 1;  // SERVICE_RUNNING
-    run.reporter.refusalCode = c.refusal;
-    run({});
-    EXPECT_EQ(run.reporter.snapshot(), (std::vector<StatusReport>{report(State::kStartPending),
-                                                                  report(State::kRunning),
-                                                                  report(State::kStopped, c.exitCode)}));
+// The engine worker waits for RUNNING before it asks for its own stop; a run
+// that ends without RUNNING lets it go too.
+TEST(ServiceRun, WaitingForRunningEndsWithRunningOrTheEnd) {
+  for (bool startFails : {false, true}) {
+    SCOPED_TRACE(startFails ? "start fails" : "start succeeds");
+    RunFixture f;
+    std::promise<void> release;
+    f.handler.startGate = release.get_future().share();
+    if (startFails) f.handler.startResult = std::unexpected(diagnostics::Error::foreign("no start"));
+    std::atomic<bool> waited = false;
+    std::thread worker([&] {
+      f.run.waitUntilRunningOrEnded();
+      waited = true;
+    });
+    f.start();
+    f.handler.startEntered.get_future().wait();
+    EXPECT_TRUE(testing::stillWaitingAfterAWhile(waited)) << "returned before RUNNING";
+    release.set_value();
+    worker.join();
+    if (!startFails) f.offer(control::kStop);
+    f.finish();
+  }
+}
+
+// The engine worker decides on its own stop request while the run goes on:
+// once the decision is no, because a stop was taken or the run ended, it
+// stays no, however the threads interleave.
+TEST(ServiceRun, TheOwnStopDecisionNeverTurnsBackToSend) {
+  constexpr std::uint32_t self = 4242;
+  for (std::uint32_t code : {control::kStop, control::kShutdown}) {
+    SCOPED_TRACE(code);
+    RunFixture f;
+    std::atomic<bool> done = false;
+    std::atomic<bool> turnedBack = false;
+    std::thread worker([&] {
+      f.run.waitUntilRunningOrEnded();
+      bool refusedOnce = false;
+      while (!done) {
+        bool send = shouldRequestOwnStop(f.run.progress(), self, self);
+        if (refusedOnce && send) turnedBack = true;
+        refusedOnce = refusedOnce || !send;
+      }
+      EXPECT_FALSE(shouldRequestOwnStop(f.run.progress(), self, self));
+    });
+    f.start();
+    f.run.waitUntilRunningOrEnded();
+    for (int i = 0; i < 20; ++i) f.offer(control::kInterrogate);
+    f.offer(code);
+    f.finish();
+    done = true;
+    worker.join();
+    EXPECT_FALSE(turnedBack);
   }
 }
 

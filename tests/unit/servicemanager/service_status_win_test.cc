@@ -1,4 +1,4 @@
-#include "servicemanager/service_status.h"
+#include "servicemanager/service_status_win.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "unit/support/recording_stream.h"
 
@@ -40,6 +44,36 @@ TEST(StderrLogger, WritesOneLinePerEntryWithLevelAndTime) {
     StderrLogger logger(out, testing::fixedTime);
     EXPECT_TRUE(c.log(logger));
     EXPECT_EQ(out.writes(), std::vector<std::string>{c.line});
+  }
+}
+
+// The service logger is called from the main thread, the lifecycle and the
+// engine worker at once, at every level: each entry stays one whole line.
+TEST(StderrLogger, EntriesFromManyThreadsStayWhole) {
+  constexpr int kThreads = 6;
+  constexpr int kEach = 100;
+  RecordingStream out;
+  StderrLogger logger(out, testing::fixedTime);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&logger, t] {
+      for (int i = 0; i < kEach; ++i) {
+        switch ((t + i) % 3) {
+          case 0: std::ignore = logger.Infof("thread %d entry %d", t, i); break;
+          case 1: std::ignore = logger.Warningf("thread %d entry %d", t, i); break;
+          default: std::ignore = logger.Errorf("thread %d entry %d", t, i); break;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> lines = out.writes();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kEach));
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(line.starts_with("I: 07:09:05 thread ") || line.starts_with("W: 07:09:05 thread ") ||
+                line.starts_with("E: 07:09:05 thread "))
+        << line;
+    ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "servicemanager/logger.h"
 
-#include "servicemanager/event_logger.h"
+#include "servicemanager/event_logger_win.h"
 #include "servicemanager/stderr_logger.h"
 
 namespace trellium::servicemanager {
