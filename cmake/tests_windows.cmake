@@ -51,10 +51,9 @@ foreach(helper IN LISTS helper_sources)
   get_filename_component(name "${helper}" NAME_WE)
   add_executable(${name} "${helper}")
   target_link_options(${name} PRIVATE -municode)
-  target_link_libraries(${name} PRIVATE advapi32)
+  target_link_libraries(${name} PRIVATE trellium_winapi advapi32)
   add_dependencies(e2e_programs ${name})
 endforeach()
-target_include_directories(image_resources PRIVATE "${TRELLIUM_SRC}")
 target_link_libraries(image_resources PRIVATE version)
 
 # The service runner in a service of its own, failing on demand, for its

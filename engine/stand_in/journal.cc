@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "winapi/utf16.h"
+
 namespace stand_in {
 
 namespace {
@@ -18,16 +20,6 @@ std::wstring currentDirectory() {
   }
 }
 
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
-                      nullptr);
-  return out;
-}
-
 }  // namespace
 
 Journal::Journal() : directory_(currentDirectory()) {
@@ -40,7 +32,7 @@ void Journal::enter(std::string_view event) {
   std::string line(event);
   line += " pid=" + std::to_string(GetCurrentProcessId());
   line += " tid=" + std::to_string(GetCurrentThreadId());
-  line += " cwd=" + utf8(directory_);
+  line += " cwd=" + trellium::winapi::toUtf8(directory_);
   append(line);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "winapi/unique_handle.h"
+#include "winapi/utf16.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ void writeBytes(const std::string& bytes) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void write(const std::wstring& text) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-  std::string out(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
-                      nullptr);
-  writeBytes(out);
-}
+void write(const std::wstring& text) { writeBytes(trellium::winapi::toUtf8(text)); }
 
 int fail(const wchar_t* call) {
   write(std::wstring(L"error: ") + call + L" " + std::to_wstring(GetLastError()) + L"\n");
