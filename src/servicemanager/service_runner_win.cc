@@ -63,7 +63,7 @@ class ServiceRunner {
   void serve() {
     statusHandle_ = RegisterServiceCtrlHandlerExW(name_.c_str(), &controlHandler, this);
     if (statusHandle_ == nullptr) {
-      diagnostics::Error failure = diagnostics::addStack(diagnostics::systemError(GetLastError()));
+      diagnostics::Error failure = diagnostics::addStack(diagnostics::lastSystemError());
       std::lock_guard guard(lock_);
       registrationFailure_ = std::move(failure);
       changed_.notify_all();

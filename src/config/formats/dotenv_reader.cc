@@ -162,9 +162,7 @@ class DotenvParser {
 }  // namespace
 
 ReadResult readDotenv(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  return DotenvParser(*text).parse();
+  return parseDocumentText(in, [](std::string_view text) { return DotenvParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

@@ -238,9 +238,7 @@ class HclParser {
 }  // namespace
 
 ReadResult readHcl(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  return HclParser(*text).parseDocument();
+  return parseDocumentText(in, [](std::string_view text) { return HclParser(text).parseDocument(); });
 }
 
 }  // namespace trellium::config::formats

@@ -179,9 +179,7 @@ class IniParser {
 }  // namespace
 
 ReadResult readIni(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  return IniParser(*text).parse();
+  return parseDocumentText(in, [](std::string_view text) { return IniParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

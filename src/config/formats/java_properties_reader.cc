@@ -192,9 +192,7 @@ class PropertiesParser {
 }  // namespace
 
 ReadResult readJavaProperties(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  return PropertiesParser(*text).parse();
+  return parseDocumentText(in, [](std::string_view text) { return PropertiesParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

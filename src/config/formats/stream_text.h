@@ -4,6 +4,9 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "config/formats/format_reader.h"
 
 namespace trellium::config::formats {
 
@@ -18,6 +21,15 @@ namespace trellium::config::formats {
 // meant by "café" saved as 63 61 66 E9. A leading UTF-8 byte-order mark is
 // kept as it is either way, for the readers to skip.
 [[nodiscard]] std::expected<std::string, std::string> readDocumentText(std::istream& in);
+
+// Reads the document's text as readDocumentText does and parses it with
+// `parse`, a callable from the text's view to a ReadResult.
+template <typename Parse>
+[[nodiscard]] ReadResult parseDocumentText(std::istream& in, Parse parse) {
+  auto text = readDocumentText(in);
+  if (!text) return std::unexpected(ReadError(std::move(text.error())));
+  return parse(std::string_view(*text));
+}
 
 // Whether `text` is UTF-8: no stray continuation bytes, no overlong forms,
 // no surrogates, nothing past U+10FFFF, no sequence cut short.
