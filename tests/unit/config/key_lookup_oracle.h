@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/formats/key_levels.h"
 #include "config/value.h"
 #include "os/environment.h"
 
@@ -42,29 +43,11 @@ inline std::vector<std::string> everyKey(const Map& top) {
   return keys;
 }
 
-inline std::vector<std::string> splitAtDots(std::string_view key) {
-  std::vector<std::string> levels;
-  std::size_t start = 0;
-  for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', start)) {
-    levels.emplace_back(key.substr(start, dot - start));
-    start = dot + 1;
-  }
-  levels.emplace_back(key.substr(start));
-  return levels;
-}
-
-// `levels` holds at least one.
-inline std::string joinWithDots(std::span<const std::string> levels) {
-  std::string joined = levels.front();
-  for (const std::string& level : levels.subspan(1)) joined += "." + level;
-  return joined;
-}
-
 // At each map, the runs of the remaining levels as whole keys, longest first;
 // a run that leads nowhere gives way to a shorter one.
 inline const Value* findLevels(const Map& map, std::span<const std::string> levels) {
   for (std::size_t run = levels.size(); run > 0; --run) {
-    auto found = map.find(joinWithDots(levels.first(run)));
+    auto found = map.find(config::formats::joinKeyLevels(levels.first(run)));
     if (found == map.end()) continue;
     if (run == levels.size()) return &found->second;
     if (!found->second.is<Map>()) continue;
@@ -98,7 +81,7 @@ inline std::optional<Value> lookUp(const Map& fileValues, const os::EnvironmentL
   for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
     if (set(key.substr(0, dot))) return std::nullopt;
   }
-  const std::vector<std::string> levels = splitAtDots(key);
+  const std::vector<std::string> levels = config::formats::splitKeyLevels(key);
   const Value* found = findLevels(fileValues, levels);
   if (found == nullptr || found->is<Null>()) return std::nullopt;
   return *found;

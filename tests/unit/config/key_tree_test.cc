@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/formats/key_levels.h"
 #include "formats/value_text.h"
 #include "unit/config/key_lookup_oracle.h"
 
@@ -40,7 +41,7 @@ std::map<std::string, Met> walk(const Map& tree) {
   std::vector<std::string> previous;
   walkKeys(tree, [&](const KeyNode& node) {
     std::vector<std::string> levels(node.levels.begin(), node.levels.end());
-    EXPECT_EQ(testing::joinWithDots(levels), node.key);
+    EXPECT_EQ(formats::joinKeyLevels(levels), node.key);
     std::size_t shared = 0;
     while (shared < levels.size() && shared < previous.size() && levels[shared] == previous[shared]) ++shared;
     EXPECT_LE(node.keptLevels, shared) << node.key;
@@ -92,7 +93,7 @@ TEST(KeyTree, FindsWhatALookupOfTheKeyFinds) {
     ASSERT_EQ(met.size(), testing::everyKey(tree).size());
     for (const std::string& key : testing::everyKey(tree)) {
       SCOPED_TRACE(key);
-      const Value* found = testing::findLevels(tree, testing::splitAtDots(key));
+      const Value* found = testing::findLevels(tree, formats::splitKeyLevels(key));
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(met[key].value, showValue(*found));
     }
