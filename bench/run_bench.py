@@ -130,7 +130,7 @@ def floor_row(figure):
     baseline, floor, subject = figure["baseline"], figure["floor"], figure["subject"]
     over_bare = [f / b for b, f in zip(baseline, floor)]
     over_floor = [s / f for f, s in zip(floor, subject)]
-    return ["…its floor: the bare host binding advapi32 and keeping one idle thread, as trellium must",
+    return ["…its floor: the bare host binding advapi32 at load time, as trellium must",
             f"floor host: {median_range(floor)}", "",
             f"floor/bare {median_iqr(over_bare)}; trellium/floor {median_iqr(over_floor)}", "report", ""]
 

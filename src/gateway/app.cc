@@ -23,12 +23,10 @@ App& NewApp(config::Config conf, SVCConfig definition) {
   if (!service) diagnostics::fatal(service.error());
   app->svc = std::move(*service);
 
-  auto errors = std::make_shared<servicemanager::ErrorQueue>();
+  auto errors = std::make_shared<servicemanager::ErrorQueue>(&servicemanager::startErrorDrain);
   auto logger = app->svc->openLogger(errors);
   if (!logger) diagnostics::fatal(logger.error());
   app->logger = std::move(*logger);
-
-  servicemanager::startErrorDrain(errors);
   return *app;
 }
 

@@ -7,6 +7,7 @@
 namespace trellium::servicemanager {
 
 void ErrorQueue::put(diagnostics::Error error) {
+  if (startReader_ != nullptr) std::call_once(readerStarted_, startReader_, shared_from_this());
   std::unique_lock guard(lock_);
   notFull_.wait(guard, [&] { return errors_.size() < kCapacity; });
   errors_.push_back(std::move(error));

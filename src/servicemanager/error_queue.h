@@ -14,9 +14,19 @@ namespace trellium::servicemanager {
 // Errors on their way from the threads that met them to the one that reports
 // them. Bounded, so a reporter that falls behind slows the writers down
 // instead of letting errors pile up.
-class ErrorQueue {
+class ErrorQueue : public std::enable_shared_from_this<ErrorQueue> {
  public:
   static constexpr std::size_t kCapacity = 5;
+
+  // Starts the reader of a queue.
+  using ReaderStart = void (*)(std::shared_ptr<ErrorQueue>);
+
+  ErrorQueue() = default;
+
+  // A queue whose reader the first put starts, so that a process which meets
+  // no error has no thread for them. Such a queue must be owned by a
+  // shared_ptr, which the reader is given.
+  explicit ErrorQueue(ReaderStart startReader) : startReader_(startReader) {}
 
   // Adds the error at the back, waiting while the queue is full.
   void put(diagnostics::Error error);
@@ -25,6 +35,8 @@ class ErrorQueue {
   diagnostics::Error take();
 
  private:
+  const ReaderStart startReader_ = nullptr;
+  std::once_flag readerStarted_;
   std::mutex lock_;
   std::condition_variable notFull_;
   std::condition_variable notEmpty_;
@@ -36,7 +48,7 @@ class ErrorQueue {
 void printNextError(ErrorQueue& errors, diagnostics::LineLogger& log);
 
 // Starts the thread that prints every queued error on the process log, for as
-// long as the process lives.
+// long as the process lives: the reader start of the service's queue.
 void startErrorDrain(std::shared_ptr<ErrorQueue> errors);
 
 }  // namespace trellium::servicemanager

@@ -47,6 +47,39 @@ TEST(ErrorQueue, TakeWaitsForAPut) {
   EXPECT_EQ(taken, "error 1");
 }
 
+// A reader as a queue starts it: it takes every error the test expects, on a
+// thread of its own, and counts how often it was started.
+std::atomic<int> readerStarts = 0;
+std::vector<std::string> readerTook;
+std::thread reader;
+constexpr int kReaderTakes = 12;
+
+void startCountingReader(std::shared_ptr<ErrorQueue> queue) {
+  ++readerStarts;
+  reader = std::thread([queue = std::move(queue)] {
+    for (int n = 0; n < kReaderTakes; ++n) readerTook.push_back(queue->take().plainText());
+  });
+}
+
+// The first puts of several writers at once start one reader, and only a put
+// starts it; the queue's capacity holds as before, the reader making room.
+TEST(ErrorQueue, FirstPutStartsTheReaderOnce) {
+  readerStarts = 0;
+  readerTook.clear();
+  auto queue = std::make_shared<ErrorQueue>(&startCountingReader);
+  EXPECT_EQ(readerStarts, 0) << "the reader started before any error";
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 4; ++w) {
+    writers.emplace_back([queue, w] {
+      for (int i = 0; i < kReaderTakes / 4; ++i) queue->put(numbered(w));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  reader.join();
+  EXPECT_EQ(readerStarts, 1);
+  EXPECT_EQ(readerTook.size(), static_cast<std::size_t>(kReaderTakes));
+}
+
 // Writers that keep the queue full while the drain takes: each error comes
 // out once, whole, and each writer's errors in the order it put them.
 TEST(ErrorDrain, WritersOnAFullQueueLoseNothing) {
