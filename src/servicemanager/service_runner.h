@@ -26,6 +26,13 @@ namespace trellium::servicemanager {
 // could ever report SERVICE_STOPPED, so Run returns without waiting for it.
 diagnostics::Status runService(Service& service, ServiceHandler& handler);
 
+// Starts, in a process the service control manager started, the thread on
+// which Run will run the dispatcher; it waits, idle, until Run. A new thread
+// takes about a millisecond to run under Wine, which the start-up's other
+// work covers when this comes first. Run starts the thread itself when this
+// was not called; nothing is asked of the service control manager before Run.
+void prepareServiceRun();
+
 // Waits until this process's service has reported SERVICE_RUNNING, or its run
 // has ended. Returns at once when Run has not been called.
 void waitUntilServiceRunning();

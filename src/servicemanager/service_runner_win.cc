@@ -9,12 +9,38 @@
 #include <thread>
 
 #include "diagnostics/system_error.h"
+#include "servicemanager/process_origin.h"
 #include "servicemanager/service_status_win.h"
 #include "winapi/utf16.h"
 
 namespace trellium::servicemanager {
 
 namespace {
+
+class ServiceRunner;
+
+// The thread that runs the dispatcher, started ahead by prepareServiceRun or
+// by Run itself; it waits until Run hands it the runner.
+class DispatcherThread {
+ public:
+  DispatcherThread() : thread_([this] { waitAndDispatch(); }) {}
+
+  void dispatchFor(ServiceRunner& runner) {
+    std::lock_guard guard(lock_);
+    runner_ = &runner;
+    handedOver_.notify_one();
+  }
+
+  std::thread& thread() { return thread_; }
+
+ private:
+  void waitAndDispatch();
+
+  std::mutex lock_;
+  std::condition_variable handedOver_;
+  ServiceRunner* runner_ = nullptr;
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 // The one service run of the process. The dispatcher's callbacks carry no
 // context of ours until the control handler is registered, so it is global.
@@ -28,27 +54,21 @@ class ServiceRunner {
   ServiceRunner(Service& service, ServiceHandler& handler)
       : service_(service), handler_(handler), run_([this](const StatusReport& report) { return send(report); }) {}
 
-  diagnostics::Status dispatch() {
-    std::thread dispatcher([this] { runDispatcher(); });
+  diagnostics::Status dispatch(DispatcherThread& dispatcher) {
+    dispatcher.dispatchFor(*this);
     std::unique_lock guard(lock_);
     changed_.wait(guard, [this] { return registrationFailure_ || dispatcherEnded_; });
     if (registrationFailure_) {
       guard.unlock();
-      dispatcher.detach();
+      dispatcher.thread().detach();
       return std::unexpected(registrationFailure_);
     }
     guard.unlock();
-    dispatcher.join();
+    dispatcher.thread().join();
     if (diagnostics::Error failure = run_.failure()) return std::unexpected(failure);
     if (dispatchError_ != NO_ERROR) return std::unexpected(diagnostics::systemError(dispatchError_));
     return {};
   }
-
-  ServiceRun& run() { return run_; }
-
- private:
-  static void WINAPI serviceMain(DWORD, LPWSTR*);
-  static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
 
   void runDispatcher() {
     SERVICE_TABLE_ENTRYW table[] = {{name_.data(), &ServiceRunner::serviceMain}, {nullptr, nullptr}};
@@ -58,6 +78,12 @@ class ServiceRunner {
     dispatcherEnded_ = true;
     changed_.notify_all();
   }
+
+  ServiceRun& run() { return run_; }
+
+ private:
+  static void WINAPI serviceMain(DWORD, LPWSTR*);
+  static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
 
   // On the service main thread, for the whole of the service's life.
   void serve() {
@@ -92,6 +118,18 @@ class ServiceRunner {
 
 std::atomic<ServiceRunner*> activeRunner{nullptr};
 
+// Never freed, as the runner: a thread that has not started yet when the
+// process ends may still use it.
+std::atomic<DispatcherThread*> preparedDispatcher{nullptr};
+
+void DispatcherThread::waitAndDispatch() {
+  std::unique_lock guard(lock_);
+  handedOver_.wait(guard, [this] { return runner_ != nullptr; });
+  ServiceRunner& runner = *runner_;
+  guard.unlock();
+  runner.runDispatcher();
+}
+
 void WINAPI ServiceRunner::serviceMain(DWORD, LPWSTR*) {
   if (ServiceRunner* runner = activeRunner.load()) runner->serve();
 }
@@ -109,7 +147,14 @@ diagnostics::Status runService(Service& service, ServiceHandler& handler) {
   // until the process ends.
   auto* runner = new ServiceRunner(service, handler);
   activeRunner.store(runner);
-  return runner->dispatch();
+  DispatcherThread* dispatcher = preparedDispatcher.exchange(nullptr);
+  if (dispatcher == nullptr) dispatcher = new DispatcherThread();
+  return runner->dispatch(*dispatcher);
+}
+
+void prepareServiceRun() {
+  if (isInteractive() || preparedDispatcher.load() != nullptr) return;
+  preparedDispatcher.store(new DispatcherThread());
 }
 
 void waitUntilServiceRunning() {
