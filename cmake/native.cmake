@@ -27,10 +27,11 @@ add_link_options(${sanitizers})
 
 # Every module but winapi, each its own library as in the Windows build,
 # built from its files that need no <windows.h>. The concurrent code (the
-# service runner, the error queue and its drain, the loggers) lives in
-# diagnostics and servicemanager; the ThreadSanitizer build holds just those.
+# service runner, the error queue and its drain, the loggers, the standby
+# thread) lives in diagnostics, os and servicemanager; the ThreadSanitizer
+# build holds just those.
 set(TRELLIUM_NATIVE_MODULES diagnostics os config servicemanager gateway injector)
-set(TRELLIUM_CONCURRENT_MODULES diagnostics servicemanager)
+set(TRELLIUM_CONCURRENT_MODULES diagnostics os servicemanager)
 if(TRELLIUM_FUZZ)
   set(TRELLIUM_NATIVE_MODULES diagnostics os config)
 elseif(TRELLIUM_SANITIZER STREQUAL "thread")

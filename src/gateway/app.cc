@@ -1,6 +1,5 @@
 #include "gateway/app.h"
 
-#include <thread>
 #include <tuple>
 
 #include "diagnostics/process_log.h"
@@ -32,7 +31,7 @@ App& NewApp(config::Config conf, SVCConfig definition) {
 
 diagnostics::Status App::Start(servicemanager::Service&) {
   logger->Info("Running under service manager.");
-  std::thread([this] { run(); }).detach();
+  engineWorker->release();
   return {};
 }
 
@@ -86,6 +85,10 @@ void App::interactive() {
 }
 
 void App::service() {
+  // Made now, the worker's thread starts while the service control manager
+  // starts the service, and Start only lets it go: under Wine a new thread
+  // takes about a millisecond to run.
+  engineWorker = std::make_unique<os::StandbyThread>([this] { run(); });
   if (diagnostics::Status ran = svc->Run(); !ran) logger->Error(ran.error());
 }
 

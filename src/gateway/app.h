@@ -4,6 +4,7 @@
 
 #include "config/config.h"
 #include "gateway/svc_config.h"
+#include "os/standby_thread.h"
 #include "servicemanager/logger.h"
 #include "servicemanager/service.h"
 
@@ -14,8 +15,9 @@ namespace trellium::gateway {
 // control manager it is the handler that the service runner drives.
 class App final : public servicemanager::ServiceHandler {
  public:
-  // Writes "Running under service manager." and starts the engine worker
-  // thread; does not wait for the engine. Never fails.
+  // Writes "Running under service manager." and lets the engine worker
+  // thread, made when the service's run began, go; does not wait for the
+  // engine. Never fails.
   diagnostics::Status Start(servicemanager::Service& service) override;
   // Writes "I'm Stopping!", calls the engine's Stop and waits for it, then
   // writes "Stopped!". Does not wait for the engine worker. Never fails.
@@ -37,10 +39,12 @@ class App final : public servicemanager::ServiceHandler {
   std::shared_ptr<const config::Config> conf;
   std::shared_ptr<servicemanager::Logger> logger;
   std::unique_ptr<servicemanager::Service> svc;
+  std::unique_ptr<os::StandbyThread> engineWorker;  // made by service(), before Run
 };
 
-// Makes the application with its service handle, its service logger and the
-// thread that prints the logger's failures. The App lives until the process
+// Makes the application with its service handle and its service logger,
+// whose failures go to the process log by a thread that the first of them
+// starts. The App lives until the process
 // ends. Has no error result: a failure to make the handle or the logger ends
 // the process with a fatal report, status 1.
 App& NewApp(config::Config conf, SVCConfig definition);
