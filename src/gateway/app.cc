@@ -31,7 +31,7 @@ App& NewApp(config::Config conf, SVCConfig definition) {
 
 diagnostics::Status App::Start(servicemanager::Service&) {
   logger->Info("Running under service manager.");
-  engineWorker->release();
+  engineWorker->startJob();
   return {};
 }
 

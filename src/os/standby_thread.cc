@@ -16,16 +16,16 @@ StandbyThread::~StandbyThread() {
   thread_.join();
 }
 
-void StandbyThread::release() {
+void StandbyThread::startJob() {
   std::lock_guard guard(lock_);
-  released_ = true;
+  started_ = true;
   changed_.notify_one();
 }
 
 void StandbyThread::waitAndRun() {
   std::unique_lock guard(lock_);
-  changed_.wait(guard, [this] { return released_ || ending_; });
-  if (!released_) return;
+  changed_.wait(guard, [this] { return started_ || ending_; });
+  if (!started_) return;
   guard.unlock();
   job_();
 }

@@ -7,15 +7,15 @@
 
 namespace trellium::os {
 
-// A thread made ahead of the job it runs: it starts at once, waits until
-// released, then runs the job once. Under Wine a new thread takes about a
+// A thread made ahead of the job it runs: it starts at once, waits until told
+// to start the job, then runs it once. Under Wine a new thread takes about a
 // millisecond before it runs; made while the process waits for something
 // else, it is running when the job is due.
 class StandbyThread {
  public:
   explicit StandbyThread(std::function<void()> job);
 
-  // Waits for the job when it was released, and ends the thread unused when
+  // Waits for the job when it was started, and ends the thread unused when
   // it was not.
   ~StandbyThread();
 
@@ -23,7 +23,7 @@ class StandbyThread {
   StandbyThread& operator=(const StandbyThread&) = delete;
 
   // Lets the job run; later calls do nothing. Does not wait for the job.
-  void release();
+  void startJob();
 
  private:
   void waitAndRun();
@@ -31,7 +31,7 @@ class StandbyThread {
   const std::function<void()> job_;
   std::mutex lock_;
   std::condition_variable changed_;
-  bool released_ = false;
+  bool started_ = false;
   bool ending_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <tuple>
 
 #include "diagnostics/system_error.h"
+#include "os/standby_thread.h"
 #include "servicemanager/process_origin.h"
 #include "servicemanager/service_status_win.h"
 #include "winapi/utf16.h"
@@ -16,31 +18,6 @@
 namespace trellium::servicemanager {
 
 namespace {
-
-class ServiceRunner;
-
-// The thread that runs the dispatcher, started ahead by prepareServiceRun or
-// by Run itself; it waits until Run hands it the runner.
-class DispatcherThread {
- public:
-  DispatcherThread() : thread_([this] { waitAndDispatch(); }) {}
-
-  void dispatchFor(ServiceRunner& runner) {
-    std::lock_guard guard(lock_);
-    runner_ = &runner;
-    handedOver_.notify_one();
-  }
-
-  std::thread& thread() { return thread_; }
-
- private:
-  void waitAndDispatch();
-
-  std::mutex lock_;
-  std::condition_variable handedOver_;
-  ServiceRunner* runner_ = nullptr;
-  std::thread thread_;  // last: it starts once the rest is made
-};
 
 // The one service run of the process. The dispatcher's callbacks carry no
 // context of ours until the control handler is registered, so it is global.
@@ -54,17 +31,20 @@ class ServiceRunner {
   ServiceRunner(Service& service, ServiceHandler& handler)
       : service_(service), handler_(handler), run_([this](const StatusReport& report) { return send(report); }) {}
 
-  diagnostics::Status dispatch(DispatcherThread& dispatcher) {
-    dispatcher.dispatchFor(*this);
+  // Runs the dispatcher on `dispatcher`, whose job is runDispatcher. After a
+  // failed registration the dispatcher never returns, so its thread is left
+  // to the end of the process.
+  diagnostics::Status dispatch(std::unique_ptr<os::StandbyThread> dispatcher) {
+    dispatcher->startJob();
     std::unique_lock guard(lock_);
     changed_.wait(guard, [this] { return registrationFailure_ || dispatcherEnded_; });
     if (registrationFailure_) {
       guard.unlock();
-      dispatcher.thread().detach();
+      std::ignore = dispatcher.release();
       return std::unexpected(registrationFailure_);
     }
     guard.unlock();
-    dispatcher.thread().join();
+    dispatcher.reset();  // waits until its thread has ended
     if (diagnostics::Error failure = run_.failure()) return std::unexpected(failure);
     if (dispatchError_ != NO_ERROR) return std::unexpected(diagnostics::systemError(dispatchError_));
     return {};
@@ -118,16 +98,13 @@ class ServiceRunner {
 
 std::atomic<ServiceRunner*> activeRunner{nullptr};
 
-// Never freed, as the runner: a thread that has not started yet when the
-// process ends may still use it.
-std::atomic<DispatcherThread*> preparedDispatcher{nullptr};
+// The thread that will run the dispatcher, made ahead by prepareServiceRun;
+// Run takes it.
+std::atomic<os::StandbyThread*> preparedDispatcher{nullptr};
 
-void DispatcherThread::waitAndDispatch() {
-  std::unique_lock guard(lock_);
-  handedOver_.wait(guard, [this] { return runner_ != nullptr; });
-  ServiceRunner& runner = *runner_;
-  guard.unlock();
-  runner.runDispatcher();
+// A thread that runs the dispatcher for the active runner once its job starts.
+std::unique_ptr<os::StandbyThread> makeDispatcherThread() {
+  return std::make_unique<os::StandbyThread>([] { activeRunner.load()->runDispatcher(); });
 }
 
 void WINAPI ServiceRunner::serviceMain(DWORD, LPWSTR*) {
@@ -147,14 +124,15 @@ diagnostics::Status runService(Service& service, ServiceHandler& handler) {
   // until the process ends.
   auto* runner = new ServiceRunner(service, handler);
   activeRunner.store(runner);
-  DispatcherThread* dispatcher = preparedDispatcher.exchange(nullptr);
-  if (dispatcher == nullptr) dispatcher = new DispatcherThread();
-  return runner->dispatch(*dispatcher);
+  std::unique_ptr<os::StandbyThread> dispatcher(preparedDispatcher.exchange(nullptr));
+  if (dispatcher == nullptr) dispatcher = makeDispatcherThread();
+  return runner->dispatch(std::move(dispatcher));
 }
 
 void prepareServiceRun() {
   if (isInteractive() || preparedDispatcher.load() != nullptr) return;
-  preparedDispatcher.store(new DispatcherThread());
+  // Left to the end of the process when Run never comes (start-up failed).
+  preparedDispatcher.store(makeDispatcherThread().release());
 }
 
 void waitUntilServiceRunning() {
