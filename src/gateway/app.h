@@ -44,9 +44,9 @@ class App final : public servicemanager::ServiceHandler {
 
 // Makes the application with its service handle and its service logger,
 // whose failures go to the process log by a thread that the first of them
-// starts. The App lives until the process
-// ends. Has no error result: a failure to make the handle or the logger ends
-// the process with a fatal report, status 1.
+// starts. The App lives until the process ends. Has no error result: a
+// failure to make the handle or the logger ends the process with a fatal
+// report, status 1.
 App& NewApp(config::Config conf, SVCConfig definition);
 
 }  // namespace trellium::gateway
