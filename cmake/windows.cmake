@@ -60,8 +60,9 @@ set(TRELLIUM_COMMIT "" CACHE STRING "Commit the product version names when the s
 set(product_version_header "${CMAKE_BINARY_DIR}/generated/product_version.h")
 add_custom_target(product_version
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DOUTPUT=${product_version_header}"
-    "-DCOMMIT=${TRELLIUM_COMMIT}" -P "${PROJECT_SOURCE_DIR}/cmake/product_version.cmake"
-  BYPRODUCTS "${product_version_header}")
+    "-DRECORD=${TRELLIUM_BIN}/product-version.txt" "-DCOMMIT=${TRELLIUM_COMMIT}"
+    -P "${PROJECT_SOURCE_DIR}/cmake/product_version.cmake"
+  BYPRODUCTS "${product_version_header}" "${TRELLIUM_BIN}/product-version.txt")
 set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY OBJECT_DEPENDS "${manifest}"
   "${product_version_header}")
 

@@ -11,7 +11,7 @@ set -euo pipefail
 bin=$1 out=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-for file in trellium.exe trellium.pdb THIRD-PARTY-NOTICES.txt third-party-components.json; do
+for file in trellium.exe trellium.pdb product-version.txt THIRD-PARTY-NOTICES.txt third-party-components.json; do
   [ -f "$bin/$file" ] || { echo "dist: no $file in $bin" >&2; exit 1; }
 done
 version=$(head -n 1 "$root/VERSION")
@@ -24,6 +24,6 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 fi
 
-python3 "$root/tools/release/pack.py" "$out/$name.zip" "$name" "$("$root/tools/release/product_version.sh")" \
+python3 "$root/tools/release/pack.py" "$out/$name.zip" "$name" "$(cat "$bin/product-version.txt")" \
   "$SOURCE_DATE_EPOCH" "$bin" "$root/LICENSE" "$root/dist/README.txt" "$root/dist/config.example.yaml"
 echo "$out/$name.zip"

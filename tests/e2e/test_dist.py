@@ -4,6 +4,7 @@ program configured, run, installed, started, stopped and removed from the
 unpacked folder under C:\\Program Files, with the engine added beside it."""
 import hashlib
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -201,8 +202,19 @@ class Notices(unittest.TestCase):
             self.assertIn(text, notices)
 
 
-SPDX_LICENSE_EXPRESSION = re.compile(r"^(?:[A-Za-z0-9.+-]+(?: WITH [A-Za-z0-9.-]+)?)(?: AND (?:[A-Za-z0-9.+-]+"
-                                     r"(?: WITH [A-Za-z0-9.-]+)?))*$")
+# Debian's node-spdx-expression-parse (tools/setup.sh installs it) checks
+# licence expressions against SPDX's own lists of licences and exceptions.
+SPDX_EXPRESSION_CHECK = """
+const parse = require("spdx-expression-parse");
+const expressions = JSON.parse(require("fs").readFileSync(0, "utf8"));
+console.log(JSON.stringify(expressions.filter(e => { try { parse(e); return false; } catch { return true; } })));
+"""
+
+
+def invalid_licence_expressions(expressions):
+    result = subprocess.run(["node", "-e", SPDX_EXPRESSION_CHECK], input=json.dumps(expressions), check=True,
+                            capture_output=True, text=True, env={**os.environ, "NODE_PATH": "/usr/share/nodejs"})
+    return json.loads(result.stdout)
 
 
 class Sbom(unittest.TestCase):
@@ -239,9 +251,15 @@ class Sbom(unittest.TestCase):
                     self.assertTrue(package.get(field), field)
                 self.assertIs(package["filesAnalyzed"], False)
                 self.assertRegex(package["supplier"], r"^(Person|Organization): \S")
-                self.assertRegex(package["licenseDeclared"], SPDX_LICENSE_EXPRESSION)
                 for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", package["licenseDeclared"]):
                     self.assertIn(ref, refs)
+
+    def test_licences_are_spdx_expressions(self):
+        expressions = sorted({p[field] for p in self.document["packages"]
+                              for field in ("licenseDeclared", "licenseConcluded")})
+        self.assertEqual(invalid_licence_expressions(expressions), [])
+        # The check itself: Debian's name for MIT is no SPDX identifier.
+        self.assertEqual(invalid_licence_expressions(["Expat", "MIT"]), ["Expat"])
 
     def test_files_are_the_packaged_exe_and_pdb_with_their_checksums(self):
         checksums = {entry["fileName"]: {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
@@ -256,6 +274,8 @@ class Sbom(unittest.TestCase):
         listed = json.loads((BIN / "third-party-components.json").read_text())
         by_name = {p["name"]: p for p in self.document["packages"]}
         self.assertEqual(set(by_name), {"Trellium"} | {c["name"] for c in listed})
+        self.assertEqual(by_name["Trellium"]["versionInfo"], (BIN / "product-version.txt").read_text().strip(),
+                         "the product version the exe's version resource holds")
         for component in listed:
             with self.subTest(component=component["name"]):
                 package = by_name[component["name"]]
