@@ -67,6 +67,7 @@ add_dependencies(e2e_programs runner_service)
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager
 # runs it. They share the prefix's service database, so they run one at a time.
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py")
+find_program(PYTHON3 NAMES python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 function(trellium_e2e_test name label)
   add_test(NAME e2e.${name} COMMAND "${PYTHON3}" -m unittest -v ${ARGN}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tests/e2e")

@@ -34,9 +34,10 @@ def project_version():
 
 
 def product_version():
-    """The project's version with the commit built, by the build's own rule."""
-    return subprocess.run(["bash", harness.SOURCE / "tools" / "release" / "product_version.sh"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    """The project's version with the commit checked out."""
+    commit = subprocess.run(["git", "-C", harness.SOURCE, "rev-parse", "--short=12", "HEAD"], check=True,
+                            capture_output=True, text=True).stdout.strip()
+    return f"{project_version()}+g{commit}"
 
 
 def read_resources(image=None):
