@@ -79,8 +79,11 @@ target_link_options(trellium PRIVATE "SHELL:-Xlinker --file-alignment -Xlinker 4
 # from an object with its size, and names archive members without their
 # archive; the link.exe-style one names each symbol's archive and object. The
 # release's notices are checked against them, and the benchmark reads them.
-target_link_options(trellium PRIVATE "-Wl,-Map=${TRELLIUM_BIN}/trellium.map"
-  "-Wl,-Xlink=-map:${TRELLIUM_BIN}/trellium.symbols.map")
+# Named relative to the build folder, where the linker runs: the PDB keeps the
+# linker's command line, and a build folder in it would differ between builds.
+file(RELATIVE_PATH bin_from_build "${CMAKE_BINARY_DIR}" "${TRELLIUM_BIN}")
+target_link_options(trellium PRIVATE "-Wl,-Map=${bin_from_build}/trellium.map"
+  "-Wl,-Xlink=-map:${bin_from_build}/trellium.symbols.map")
 include(cmake/release_windows.cmake)
 if(BUILD_TESTING)
   include(cmake/tests_windows.cmake)
