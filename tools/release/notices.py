@@ -6,7 +6,6 @@ component was built from, each version from dpkg.
 import argparse
 import json
 import os
-import sys
 from pathlib import Path
 
 from components import COMPONENTS, DOC, debian_package
@@ -109,5 +108,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, str(Path(__file__).parent))
     main()
