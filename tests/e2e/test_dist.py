@@ -182,8 +182,10 @@ class Notices(unittest.TestCase):
     def test_a_component_missing_from_the_list_or_no_longer_linked_is_named(self):
         archives, objects, symbols = linked_pieces()
         without_yaml = tuple(c for c in components.COMPONENTS if c.name != "yaml-cpp")
+        yaml_archives = sorted(name for name in archives if name.startswith("libyaml-cpp"))
+        self.assertEqual(len(yaml_archives), 1, archives)
         self.assertEqual(components.compare_with_link(archives, objects, symbols, without_yaml).unlisted,
-                         ["libyaml-cpp.a"])
+                         yaml_archives)
         without_json_code = [s for s in symbols if "nlohmann" not in s]
         self.assertEqual(components.compare_with_link(archives, objects, without_json_code).stale,
                          ["nlohmann-json"])

@@ -42,7 +42,8 @@ COMPONENTS = (
         own=True),
     Component(
         name="yaml-cpp", spdx_license="MIT", originator="Person: Jesse Beder", package="libyaml-cpp-dev",
-        archives=("libyaml-cpp.a",), homepage="https://github.com/jbeder/yaml-cpp"),
+        # A Debug build names its archive with a d.
+        archives=("libyaml-cpp.a", "libyaml-cppd.a"), homepage="https://github.com/jbeder/yaml-cpp"),
     Component(
         name="nlohmann-json", spdx_license="MIT", originator="Person: Niels Lohmann", package="nlohmann-json3-dev",
         symbol_marks=("8nlohmann",), include=("*", "include/"), homepage="https://github.com/nlohmann/json"),
