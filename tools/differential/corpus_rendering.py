@@ -77,7 +77,7 @@ def render_value(value):
         return render_float(value)
     if isinstance(value, str):
         return render_string(value)
-    if isinstance(value, (datetime.date, datetime.datetime)):
+    if isinstance(value, (datetime.date, datetime.datetime, datetime.time)):
         return "datetime " + render_string(value.isoformat())
     if isinstance(value, list):
         return "[" + ", ".join(render_value(v) for v in value) + "]"

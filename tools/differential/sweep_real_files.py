@@ -44,8 +44,9 @@ def refusal(error):
 
 
 def json_reading(path):
+    # The program reads every JSON number as floating point, however written.
     try:
-        return render_tree(json.loads(text_of(path)))
+        return render_tree(json.loads(text_of(path), parse_int=float))
     except ValueError as error:
         return refusal(error)
 
@@ -131,17 +132,14 @@ def copies_for_program(format_name, reference, paths, work):
 
 
 def first_difference(program, reference):
-    program_lines, reference_lines = program.splitlines(), reference.splitlines()
-    for mine, theirs in zip(program_lines, reference_lines):
-        if mine != theirs:
-            return mine, theirs
-    n = min(len(program_lines), len(reference_lines))
-    return ("\n".join(program_lines[n:n + 1]) or "(no more lines)",
-            "\n".join(reference_lines[n:n + 1]) or "(no more lines)")
+    """The two readings from a little before the first character where they part."""
+    at = next((i for i, (a, b) in enumerate(zip(program, reference)) if a != b), min(len(program), len(reference)))
+    start = max(0, program.rfind("\n", 0, at) + 1, at - 60)
+    return program[start:] or "(nothing more)", reference[start:] or "(nothing more)"
 
 
 def clipped(text, width=160):
-    text = text.rstrip("\n")
+    text = text.rstrip("\n").replace("\n", " | ")
     return text if len(text) <= width else text[:width] + "..."
 
 
