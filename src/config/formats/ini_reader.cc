@@ -7,9 +7,9 @@
 // passed over and a blank line is kept as an empty line of the value, once
 // a continuation follows it. Python's configparser reads the same with its
 // default settings, as the tools that write pytest.ini or setup.cfg read
-// them (tests/differential/ini/ says where this reader differs on purpose). Sections and keys are
-// both split at "." into levels; entries before any header belong to
-// "DEFAULT". The same key again: the later value wins.
+// them (tests/differential/ini/ says where this reader differs on purpose).
+// Sections and keys are both split at "." into levels; entries before any
+// header belong to "DEFAULT". The same key again: the later value wins.
 
 #include <optional>
 #include <string>

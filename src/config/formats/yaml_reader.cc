@@ -86,7 +86,7 @@ class TreeBuilder {
           if (!value) return value;
           map.insert_or_assign(std::move(*key), std::move(*value));
         }
-        if (auto merged = merge(map, merges, depth); !merged) return std::unexpected(merged.error());
+        if (auto merged = applyMerges(map, merges, depth); !merged) return std::unexpected(merged.error());
         return Value(std::move(map));
       }
       default:
@@ -114,17 +114,17 @@ class TreeBuilder {
   // Adds the entries of the "<<" values (a mapping, or a list of them) that
   // the mapping lacks: its own keys win, a later "<<" wins over an earlier
   // one, and an earlier mapping of a list over a later one.
-  [[nodiscard]] std::expected<void, ReadError> merge(Map& map, const std::vector<MergeEntry>& merges,
-                                                     std::size_t depth) {
-    for (auto merge = merges.rbegin(); merge != merges.rend(); ++merge) {
-      const YAML::Node& value = merge->value;
+  [[nodiscard]] std::expected<void, ReadError> applyMerges(Map& map, const std::vector<MergeEntry>& merges,
+                                                           std::size_t depth) {
+    for (auto entry = merges.rbegin(); entry != merges.rend(); ++entry) {
+      const YAML::Node& value = entry->value;
       if (value.IsMap()) {
         if (auto added = addMissing(map, value, depth); !added) return added;
         continue;
       }
       if (!value.IsSequence()) {
         // An empty value has no place of its own; its key has.
-        return std::unexpected(messageAtMark(value.IsNull() ? merge->key.Mark() : value.Mark(),
+        return std::unexpected(messageAtMark(value.IsNull() ? entry->key.Mark() : value.Mark(),
                                              "expected a mapping or list of mappings for merging, but found " +
                                                  nodeKind(value)));
       }
