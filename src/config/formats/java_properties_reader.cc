@@ -118,8 +118,7 @@ class PropertiesParser {
     auto value = decode(valueStart, line_.size());
     if (!value) return std::unexpected(value.error());
     if (countKeyLevels(*key) > kMaxNestingDepth) {
-      return std::unexpected(ReadError::tooDeep(
-          messageAtLine(lineNumber_, "key has more than " + std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(messageAtLine(lineNumber_, ""), "key has more than"));
     }
     placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
     return {};
