@@ -142,8 +142,7 @@ class TreeBuilder {
   // since a mapping may merge an alias of itself.
   [[nodiscard]] std::expected<void, ReadError> addMissing(Map& map, const YAML::Node& source, std::size_t depth) {
     if (openMerges_ == kMaxNestingDepth) {
-      return std::unexpected(ReadError::tooDeep(messageAtMark(
-          source.Mark(), "merges nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(messageAtMark(source.Mark(), ""), "merges nested deeper than"));
     }
     ++openMerges_;
     auto built = build(source, depth);
