@@ -40,6 +40,7 @@
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
+#include "config/setting_table.h"
 #include "allocation_counter.h"
 #include "library_parse.h"
 #include "os/environment.h"
@@ -99,7 +100,7 @@ double timedFullLoad(const fs::path& directory) {
   bool loaded = false;
   const double ms = millisecondsOf([&] {
     config::Config config;
-    loaded = reader.readConfigFile() && config::decodeConfig(reader.settingsUnder(config::kDecodedKeys), config);
+    loaded = reader.readConfigFile() && config::decodeConfig(reader.settingsUnder(config::kSettingKeys), config);
   });
   if (!loaded) fail("the reader did not load " + directory.string());
   return ms;

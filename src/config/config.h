@@ -10,6 +10,8 @@
 
 namespace trellium::config {
 
+class ConfigReader;
+
 // The configuration of the process: made once by GetConfig, read-only after.
 struct Config {
   bool Debug = false;
@@ -17,10 +19,10 @@ struct Config {
   std::string Service;
   std::string WorkDir;
 
-  // Lists every configuration key with its effective value, secrets masked,
-  // as one debug message of the structured logger. Reads the configuration
-  // reader, not these fields.
-  void Dump() const;
+  // Lists every configuration key of `settings` with its effective value,
+  // secrets masked, as one debug message of the structured logger. Reads the
+  // store, not these fields.
+  void Dump(const ConfigReader& settings) const;
 
   bool operator==(const Config&) const = default;
 };
@@ -28,15 +30,18 @@ struct Config {
 // The process's configuration from its command line (program name first), the
 // GATEWAY_ environment and the configuration file, in falling precedence; a
 // variable counts only when non-empty and for a key the file holds. A
-// malformed command line or a request for help ends the process. Failures:
+// request for help fails with kUsageRequested, a malformed command line with
+// kBadCommandLine (see parseOptions); nothing else has been done then. Failures:
 // "unable to change directory" when -workdir cannot be entered, "unable to
-// load configs" when the file cannot be read, parsed or decoded.
+// load configs" when the file cannot be read, parsed or decoded. `settings`
+// is the store it configures, fills and dumps: an empty one, which afterwards
+// holds what the dump listed.
 [[gnu::noinline]] diagnostics::Result<Config> GetConfig(
-    const std::vector<std::string>& commandLine = os::processArguments(),
+    ConfigReader& settings, const std::vector<std::string>& commandLine = os::processArguments(),
     const os::EnvironmentLookup& environment = os::environmentSnapshot());
 
-// Looks for the file in the current directory, reads it and decodes it into a
-// new Config. No file is no error. Called by GetConfig only.
-[[gnu::noinline]] diagnostics::Result<Config> loadConfig();
+// Looks for the file in the current directory, reads it into `settings` and
+// decodes them into a new Config. No file is no error. Called by GetConfig only.
+[[gnu::noinline]] diagnostics::Result<Config> loadConfig(ConfigReader& settings);
 
 }  // namespace trellium::config

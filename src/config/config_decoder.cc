@@ -6,24 +6,13 @@
 
 #include "config/flag_set.h"
 #include "config/plain_form.h"
+#include "config/setting_table.h"
 #include "diagnostics/format.h"
 #include "diagnostics/quote.h"
 
 namespace trellium::config {
 
 namespace {
-
-struct Field {
-  const char* key;
-  std::variant<bool Config::*, std::string Config::*> member;
-};
-
-const Field kFields[] = {
-    {kDecodedKeys[0].data(), &Config::Debug},
-    {kDecodedKeys[1].data(), &Config::Verbose},
-    {kDecodedKeys[2].data(), &Config::Service},
-    {kDecodedKeys[3].data(), &Config::WorkDir},
-};
 
 std::string typeName(const Value& value) {
   // In the order of the alternatives of Value::Data.
@@ -32,12 +21,12 @@ std::string typeName(const Value& value) {
   return kNames[value.data.index()];
 }
 
-std::string unconvertible(const char* key, const char* fieldType, const Value& value) {
+std::string unconvertible(std::string_view key, const char* fieldType, const Value& value) {
   return diagnostics::sprintf("'%s' expected type '%s', got unconvertible type '%s', value: '%v'", key, fieldType,
                               typeName(value), plainForm(value));
 }
 
-[[nodiscard]] std::expected<bool, std::string> toBool(const char* key, const Value& value) {
+[[nodiscard]] std::expected<bool, std::string> toBool(std::string_view key, const Value& value) {
   if (value.is<bool>()) return value.as<bool>();
   if (value.is<std::int64_t>()) return value.as<std::int64_t>() != 0;
   if (value.is<double>()) return value.as<double>() != 0;
@@ -51,7 +40,7 @@ std::string unconvertible(const char* key, const char* fieldType, const Value& v
   return std::unexpected(unconvertible(key, "bool", value));
 }
 
-[[nodiscard]] std::expected<std::string, std::string> toText(const char* key, const Value& value) {
+[[nodiscard]] std::expected<std::string, std::string> toText(std::string_view key, const Value& value) {
   if (value.is<std::string>()) return value.as<std::string>();
   if (value.is<bool>()) return std::string(value.as<bool>() ? "1" : "0");
   if (value.is<std::int64_t>()) return std::to_string(value.as<std::int64_t>());
@@ -63,16 +52,16 @@ std::string unconvertible(const char* key, const char* fieldType, const Value& v
 
 diagnostics::Status decodeConfig(const Map& settings, Config& config) {
   std::vector<std::string> failures;
-  for (const Field& field : kFields) {
-    auto entry = settings.find(field.key);
+  for (const SettingDeclaration& setting : kSettings) {
+    auto entry = settings.find(setting.key);
     if (entry == settings.end()) continue;
-    if (auto* member = std::get_if<bool Config::*>(&field.member)) {
-      auto converted = toBool(field.key, entry->second);
-      if (converted) config.*(*member) = *converted;
+    if (auto* field = std::get_if<bool Config::*>(&setting.field)) {
+      auto converted = toBool(setting.key, entry->second);
+      if (converted) config.**field = *converted;
       else failures.push_back("* " + converted.error());
     } else {
-      auto converted = toText(field.key, entry->second);
-      if (converted) config.*std::get<std::string Config::*>(field.member) = *converted;
+      auto converted = toText(setting.key, entry->second);
+      if (converted) config.*std::get<std::string Config::*>(setting.field) = *converted;
       else failures.push_back("* " + converted.error());
     }
   }

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <string_view>
-
 #include "config/config.h"
 #include "config/value.h"
 
 namespace trellium::config {
 
-// Sets each field of `config` from the entry of `settings` under its key
-// (debug, verbose, service, workdir); fields without an entry keep their
+// Sets each field of `config` from the entry of `settings` under its
+// setting's key (kSettings); fields without an entry keep their
 // values. Every field is tried; if any fails, the error is "N error(s)
 // decoding:" and, after an empty line, one "* " line per failed field, sorted.
 diagnostics::Status decodeConfig(const Map& settings, Config& config);
-
-// The keys of the top map that decoding reads, one per field.
-inline constexpr std::string_view kDecodedKeys[] = {"debug", "verbose", "service", "workdir"};
 
 }  // namespace trellium::config

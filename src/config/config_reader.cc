@@ -6,6 +6,7 @@
 
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
+#include "config/precedence.h"
 #include "diagnostics/ascii_case.h"
 #include "diagnostics/system_error.h"
 #include "os/file_system.h"
@@ -163,12 +164,28 @@ void ConfigReader::visitSettings(const SettingVisitor& visit, const KeyFilter& l
     if (automaticEnvironment_) names.follow(setting);
     if (leaveOut && leaveOut(setting)) {
       setting.value = nullptr;
-    } else if (automaticEnvironment_) {
-      if (std::optional<std::string> text = nonEmptyVariable(names.ofKey())) {
-        setting.value = &fromEnvironment.emplace(std::move(*text));
-      } else if (names.anyLeadingPartSet(isSet)) {
-        setting.value = nullptr;
-      }
+    } else {
+      const Value* inFile = setting.value;
+      const std::optional<SettingSource> source = winningSource([&](SettingSource from) {
+        switch (from) {
+          case SettingSource::kCommandLine:
+            return false;  // options are laid over the decoded values
+          case SettingSource::kEnvironment:
+            if (!automaticEnvironment_) return false;
+            if (std::optional<std::string> text = nonEmptyVariable(names.ofKey())) {
+              fromEnvironment.emplace(std::move(*text));
+              return true;
+            }
+            return false;
+          case SettingSource::kFile:
+            // A variable set for a leading part of the key hides it.
+            return !(automaticEnvironment_ && names.anyLeadingPartSet(isSet)) && inFile != nullptr;
+        }
+        return false;
+      });
+      setting.value = source == SettingSource::kEnvironment ? &*fromEnvironment
+                      : source == SettingSource::kFile      ? inFile
+                                                            : nullptr;
     }
     visit(setting);
   });
@@ -198,11 +215,6 @@ Map ConfigReader::settingsUnder(std::span<const std::string_view> topLevelKeys) 
     return std::ranges::find(topLevelKeys, setting.levels.front()) == topLevelKeys.end();
   });
   return settings;
-}
-
-ConfigReader& configReader() {
-  static ConfigReader reader;
-  return reader;
 }
 
 }  // namespace trellium::config

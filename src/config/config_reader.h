@@ -93,7 +93,4 @@ class ConfigReader {
   std::string filePath_;
 };
 
-// The one reader of the process, empty until the configuration is loaded.
-ConfigReader& configReader();
-
 }  // namespace trellium::config

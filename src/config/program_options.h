@@ -3,18 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
 #include "config/flag_set.h"
+#include "diagnostics/error.h"
 
 namespace trellium::config {
 
-// The program's four options, defined in this order: verbose, debug, service,
-// workdir.
+// The program's options, one per setting, defined in the settings' order.
 FlagSet defineOptions(std::string programName);
 
-// Parses the arguments after the program name. A request for help prints the
-// usage listing and ends the process with status 0; a malformed command line
-// prints its message and the listing and ends it with status 2. Both go to
-// standard error only.
-void parseOrExit(FlagSet& flags, const std::vector<std::string>& arguments);
+// Parses the arguments after the program name. A request for help fails with
+// kUsageRequested and the usage listing as its text; a malformed command line
+// with kBadCommandLine and its message, a line feed and the listing. Both are
+// meant for standard error alone: they carry no stack.
+diagnostics::Status parseOptions(FlagSet& flags, const std::vector<std::string>& arguments);
+
+// Sets each field whose option was given on the command line to the option's
+// value; the others keep what was loaded.
+void applyGivenOptions(const FlagSet& flags, Config& config);
 
 }  // namespace trellium::config

@@ -11,6 +11,10 @@ enum class ErrorKind {
   // A document nests deeper than its reader takes.
   kTooDeep,
   kTimedOut,
+  // The command line asked for the usage listing, which is the text.
+  kUsageRequested,
+  // The command line cannot be parsed; the text is why, then the usage listing.
+  kBadCommandLine,
 };
 
 }  // namespace trellium::diagnostics

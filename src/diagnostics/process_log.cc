@@ -1,36 +1,10 @@
 #include "diagnostics/process_log.h"
 
-#include <cstdlib>
-#include <mutex>
-
-#include "diagnostics/process_end.h"
-
 namespace trellium::diagnostics {
-namespace {
-
-// Taken by the thread that ends the process and never released. Recursive,
-// so that a failure inside a report still ends the process.
-std::recursive_mutex& endOfProcess() {
-  static std::recursive_mutex gate;
-  return gate;
-}
-
-}  // namespace
 
 LineLogger& processLog() {
   static LineLogger log(standardError(), "", true, true);
   return log;
-}
-
-void exitAfterFatalReport(const std::function<void()>& writeReport) {
-  endOfProcess().lock();
-  writeReport();
-  endProcessNow(1);
-}
-
-void exitProcess(int status) {
-  endOfProcess().lock();
-  std::_Exit(status);
 }
 
 }  // namespace trellium::diagnostics

@@ -1,24 +1,12 @@
 #pragma once
 
-#include <functional>
-
 #include "diagnostics/line_logger.h"
+#include "diagnostics/process_end.h"
 
 namespace trellium::diagnostics {
 
 // The process-wide log on standard error, with date and time and no prefix.
 LineLogger& processLog();
-
-// Runs `writeReport`, which writes a fatal report, then ends the process at
-// once with status 1. One report at a time, and whole: from here to the end
-// of the process no other thread gets past exitAfterFatalReport or
-// exitProcess, so a second failure or a normal end meanwhile cannot cut the
-// report short or end the process with another status.
-[[noreturn]] void exitAfterFatalReport(const std::function<void()>& writeReport);
-
-// Ends the process with `status` as _Exit does, once any fatal report being
-// written is whole (that report's end then comes first).
-[[noreturn]] void exitProcess(int status);
 
 // A fatal report: one record on the process log, then the end of the process.
 template <typename... Args>

@@ -3,41 +3,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "diagnostics/utf8.h"
+
 namespace trellium::diagnostics {
 
 namespace {
-
-struct DecodedRune {
-  char32_t rune;
-  std::size_t length;
-};
-
-// Decodes one UTF-8 sequence, rejecting overlong forms, surrogates and values
-// past U+10FFFF.
-std::optional<DecodedRune> decodeUtf8(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  std::size_t length;
-  char32_t rune;
-  char32_t minimum;
-  if (lead < 0x80) return DecodedRune{lead, 1};
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, rune = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, rune = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, rune = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    rune = (rune << 6) | (byte(i) & 0x3F);
-  }
-  if (rune < minimum || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) return std::nullopt;
-  return DecodedRune{rune, length};
-}
 
 // Characters outside the printable set: controls, invisible format characters,
 // separators other than the ASCII space, private use and non-characters.
@@ -75,7 +45,7 @@ std::string quoteText(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    char32_t rune = decoded->rune;
+    char32_t rune = decoded->codePoint;
     std::string_view raw = text.substr(0, decoded->length);
     text.remove_prefix(decoded->length);
     switch (rune) {

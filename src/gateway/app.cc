@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "diagnostics/process_end.h"
 #include "diagnostics/process_log.h"
 #include "gateway/engine.h"
 #include "os/file_system.h"

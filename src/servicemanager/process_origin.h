@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/error.h"
+
 namespace trellium::servicemanager {
 
 // One entry of the system's process list, as far as the origin test needs it.
@@ -19,9 +21,14 @@ struct ProcessEntry {
 // there the image name alone decides. A parent that has gone is not it.
 bool startedByServiceManager(const std::vector<ProcessEntry>& processes, std::uint64_t parentId, bool underWine);
 
-// True unless the service control manager started this process. Decided once,
-// while the program is loaded and before main runs; a process whose origin
-// cannot be queried ends there with status 2 and the system's text.
+// Whether the test below could be made, decided once while the program is
+// loaded and before main runs: when a system query failed, the error reads
+// "cannot tell how the process was started: " and the system's text. The
+// program's entry acts on it before anything else.
+diagnostics::Status processOriginKnown();
+
+// True unless the service control manager started this process; decided with
+// processOriginKnown. A process whose origin is unknown counts as interactive.
 bool isInteractive();
 
 }  // namespace trellium::servicemanager

@@ -5,10 +5,8 @@
 #include <winternl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-#include "diagnostics/output_stream.h"
 #include "diagnostics/system_error.h"
 #include "winapi/growing_buffer.h"
 #include "winapi/utf16.h"
@@ -31,22 +29,22 @@ struct BasicProcessInformation {
 };
 static_assert(sizeof(BasicProcessInformation) == 48);
 
-[[noreturn]] void stopOnQueryFailure(DWORD code) {
-  diagnostics::standardError().write("cannot tell how the process was started: " +
-                                     diagnostics::systemErrorText(code) + "\n");
-  std::exit(2);
+diagnostics::Error queryFailure(DWORD code) {
+  return diagnostics::Error::fromSystem(code, diagnostics::systemErrorKind(code),
+                                        "cannot tell how the process was started: " +
+                                            diagnostics::systemErrorText(code));
 }
 
-std::uint64_t parentProcessId() {
+diagnostics::Result<std::uint64_t> parentProcessId() {
   BasicProcessInformation information{};
   ULONG length = 0;
   NTSTATUS status = NtQueryInformationProcess(GetCurrentProcess(), ProcessBasicInformation, &information,
                                               sizeof(information), &length);
-  if (!NT_SUCCESS(status)) stopOnQueryFailure(RtlNtStatusToDosError(status));
+  if (!NT_SUCCESS(status)) return std::unexpected(queryFailure(RtlNtStatusToDosError(status)));
   return information.inheritedFromUniqueProcessId;
 }
 
-std::vector<ProcessEntry> processList() {
+diagnostics::Result<std::vector<ProcessEntry>> processList() {
   auto list = winapi::fillGrowingBuffer<std::vector<unsigned char>>(
       kFirstListBufferSize, [](unsigned char* data, std::size_t capacity) -> std::expected<std::size_t, DWORD> {
         ULONG needed = 0;
@@ -56,7 +54,7 @@ std::vector<ProcessEntry> processList() {
         if (!NT_SUCCESS(status)) return std::unexpected(RtlNtStatusToDosError(status));
         return needed;
       });
-  if (!list) stopOnQueryFailure(list.error());
+  if (!list) return std::unexpected(queryFailure(list.error()));
   const std::vector<unsigned char>& buffer = *list;
   std::vector<ProcessEntry> processes;
   if (buffer.size() < sizeof(SYSTEM_PROCESS_INFORMATION)) return processes;
@@ -77,16 +75,26 @@ bool runsUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-bool decideInteractive() {
-  std::uint64_t parent = parentProcessId();
-  return !startedByServiceManager(processList(), parent, runsUnderWine());
+diagnostics::Result<bool> decideInteractive() {
+  auto parent = parentProcessId();
+  if (!parent) return std::unexpected(parent.error());
+  auto processes = processList();
+  if (!processes) return std::unexpected(processes.error());
+  return !startedByServiceManager(*processes, *parent, runsUnderWine());
 }
 
-// Namespace-scope, so it is decided while the program loads, before main.
-const bool kInteractive = decideInteractive();
+// Namespace-scope, so it is decided while the program loads, before main. A
+// failure is kept for main to act on: a static initializer has no business
+// ending the process.
+const diagnostics::Result<bool> kInteractive = decideInteractive();
 
 }  // namespace
 
-bool isInteractive() { return kInteractive; }
+diagnostics::Status processOriginKnown() {
+  if (!kInteractive) return std::unexpected(kInteractive.error());
+  return {};
+}
+
+bool isInteractive() { return kInteractive.value_or(true); }
 
 }  // namespace trellium::servicemanager

@@ -26,6 +26,7 @@
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
 #include "config/plain_form.h"
+#include "config/setting_table.h"
 #include "unit/config/key_lookup_oracle.h"
 
 namespace {
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (setting.levels.size() > formats::kMaxNestingDepth) std::abort();
   });
   Config config;
-  auto decoded = decodeConfig(reader.settingsUnder(kDecodedKeys), config);
+  auto decoded = decodeConfig(reader.settingsUnder(kSettingKeys), config);
   if (!decoded && decoded.error().plainText().empty()) std::abort();
 
   // What by its nature costs the total length of all keys, on small inputs

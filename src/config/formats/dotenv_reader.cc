@@ -46,8 +46,7 @@ class DotenvParser {
       if (!key) return std::unexpected(key.error());
       // Kept whole here, but decoding splits names at ".".
       if (keyTooDeep(1, *key)) {
-        return std::unexpected(ReadError::tooDeep(
-            messageAtLine(line, "name has more than " + std::to_string(kMaxNestingDepth) + " levels")));
+        return std::unexpected(ReadError::tooDeep(messageAtLine(line, ""), "name has more than"));
       }
       skipBlanks();
       if (!cursor_.consume('=')) return std::unexpected(expectedButFound("'=' after key"));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/formats/key_levels.h"
 #include "config/value.h"
 #include "diagnostics/error_kind.h"
 
@@ -18,10 +19,13 @@ struct ReadError {
   ReadError(std::string text) : message(std::move(text)) {}
   ReadError(const char* text) : message(text) {}
 
-  // The tree would be deeper than kMaxNestingDepth (key_levels.h), whatever
-  // made the depth: nesting or "." in names.
-  static ReadError tooDeep(std::string text) {
-    ReadError error(std::move(text));
+  // The tree would be deeper than kMaxNestingDepth, whatever made the depth:
+  // nesting or "." in names. The message is `where` (the position that leads
+  // a message, or nothing), `what`, the limit, " levels" and `after`, as in
+  // "line 2: " "key has more than" " 100 levels".
+  static ReadError tooDeep(std::string_view where, std::string_view what, std::string_view after = "") {
+    ReadError error(std::string(where) + std::string(what) + " " + std::to_string(kMaxNestingDepth) + " levels" +
+                    std::string(after));
     error.kind = diagnostics::ErrorKind::kTooDeep;
     return error;
   }

@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "config/formats/key_levels.h"
-#include "config/formats/utf8_append.h"
+#include "diagnostics/utf8.h"
 
 namespace trellium::config::formats {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigitValue(char c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Bytes from 0x80 up belong to UTF-8 letters, which identifiers may use.
 bool isIdentifierStart(char c) {
@@ -226,7 +219,7 @@ HclLexer::Status HclLexer::readEscape(std::string& text, bool decode) {
   if (simple == 0) {
     for (std::size_t i = 0; i < digits; ++i) {
       const char digit = cursor_.peek(i);
-      const int digitValue = base == 8 ? (isOctalDigit(digit) ? digit - '0' : -1) : hexDigitValue(digit);
+      const int digitValue = base == 8 ? (isOctalDigit(digit) ? digit - '0' : -1) : diagnostics::hexDigitValue(digit);
       if (digitValue < 0) {
         return fail(base == 8 ? std::string("expected 3 octal digits after \\")
                               : "expected " + std::to_string(digits) + " hex digits after \\" + std::string(1, c));
@@ -247,8 +240,8 @@ HclLexer::Status HclLexer::readEscape(std::string& text, bool decode) {
     text += static_cast<char>(value);
   } else if (value > 0x10FFFF) {
     return fail("escape does not name a Unicode character");
-  } else if (!appendUtf8(text, value)) {
-    appendUtf8(text, 0xFFFD);
+  } else if (!diagnostics::appendUtf8(text, value)) {
+    diagnostics::appendUtf8(text, 0xFFFD);
   }
   return {};
 }
@@ -325,10 +318,10 @@ std::expected<HclToken, std::string> HclLexer::readNumber(SourcePosition start) 
   if (cursor_.peek() == '0' && (cursor_.peek(1) == 'x' || cursor_.peek(1) == 'X')) {
     base = 16;
     cursor_.advance(2);
-    if (hexDigitValue(cursor_.peek()) < 0) {
+    if (diagnostics::hexDigitValue(cursor_.peek()) < 0) {
       return std::unexpected(messageAt(start, "expected hex digits after 0x"));
     }
-    while (hexDigitValue(cursor_.peek()) >= 0) take();
+    while (diagnostics::hexDigitValue(cursor_.peek()) >= 0) take();
   } else {
     if (cursor_.peek() == '0') base = 8;
     takeDigits();

@@ -79,8 +79,7 @@ class HclParser {
   }
 
   static std::unexpected<ReadError> tooDeepAt(SourcePosition position) {
-    return std::unexpected(ReadError::tooDeep(
-        messageAt(position, "nesting deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+    return std::unexpected(ReadError::tooDeep(messageAt(position, ""), "nesting deeper than"));
   }
 
   // Reads items up to the closing brace of `opening` (and steps over it), or

@@ -147,9 +147,8 @@ class IniParser {
   }
 
   std::unexpected<ReadError> tooDeep() const {
-    return std::unexpected(ReadError::tooDeep(messageAtLine(
-        lineStart_.line, "section and key have more than " + std::to_string(kMaxNestingDepth) +
-                             " levels together")));
+    return std::unexpected(
+        ReadError::tooDeep(messageAtLine(lineStart_.line, ""), "section and key have more than", " together"));
   }
 
   // The section's levels are walked once, at its first entry, so an empty

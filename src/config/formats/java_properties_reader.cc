@@ -21,19 +21,12 @@
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
 #include "config/formats/stream_text.h"
-#include "config/formats/utf8_append.h"
+#include "diagnostics/utf8.h"
 
 namespace trellium::config::formats {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-
-int hexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -125,8 +118,7 @@ class PropertiesParser {
     auto value = decode(valueStart, line_.size());
     if (!value) return std::unexpected(value.error());
     if (countKeyLevels(*key) > kMaxNestingDepth) {
-      return std::unexpected(ReadError::tooDeep(
-          messageAtLine(lineNumber_, "key has more than " + std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(messageAtLine(lineNumber_, ""), "key has more than"));
     }
     placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
     return {};
@@ -165,17 +157,17 @@ class PropertiesParser {
       }
       char32_t unit = 0;
       for (std::size_t k = 0; k < 4; ++k, ++i) {
-        const int digit = i < to ? hexDigitValue(line_[i]) : -1;
+        const int digit = i < to ? diagnostics::hexDigitValue(line_[i]) : -1;
         if (digit < 0) return std::unexpected(messageAt(at, "malformed \\uXXXX escape"));
         unit = unit * 16 + static_cast<char32_t>(digit);
       }
       if (pendingHigh) {
         if (!isLowSurrogate(unit)) return unpaired(pendingHigh->second);
-        appendUtf8(text, 0x10000 + ((pendingHigh->first - 0xD800) << 10) + (unit - 0xDC00));
+        diagnostics::appendUtf8(text, 0x10000 + ((pendingHigh->first - 0xD800) << 10) + (unit - 0xDC00));
         pendingHigh.reset();
       } else if (isHighSurrogate(unit)) {
         pendingHigh.emplace(unit, at);
-      } else if (!appendUtf8(text, unit)) {
+      } else if (!diagnostics::appendUtf8(text, unit)) {
         return unpaired(at);
       }
     }

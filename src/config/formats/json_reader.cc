@@ -52,7 +52,7 @@ class TreeBuilder {
   // place for a key or a bracket, so a depth refusal names none.
   ReadError failure(std::string_view text) const {
     if (tooDeep_) {
-      return ReadError::tooDeep("values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+      return ReadError::tooDeep("", "values nested deeper than");
     }
     return parseMessage(text);
   }

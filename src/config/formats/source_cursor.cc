@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "diagnostics/utf8.h"
+
 namespace trellium::config::formats {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // UTF-8 continuation bytes do not start a character of their own.
 bool startsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
@@ -45,7 +45,7 @@ std::string quoteForMessage(std::string_view text) {
 }
 
 SourceCursor::SourceCursor(std::string_view text) : text_(text) {
-  if (text_.starts_with(kByteOrderMark)) offset_ = kByteOrderMark.size();
+  if (text_.starts_with(diagnostics::kUtf8ByteOrderMark)) offset_ = diagnostics::kUtf8ByteOrderMark.size();
 }
 
 char SourceCursor::peek(std::size_t ahead) const {

@@ -31,8 +31,4 @@ template <typename Parse>
   return parse(std::string_view(*text));
 }
 
-// Whether `text` is UTF-8: no stray continuation bytes, no overlong forms,
-// no surrogates, nothing past U+10FFFF, no sequence cut short.
-bool isValidUtf8(std::string_view text);
-
 }  // namespace trellium::config::formats

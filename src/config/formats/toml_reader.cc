@@ -46,9 +46,8 @@ Value dateTimeValue(const T& moment) {
   Map map;
   for (const auto& [key, item] : table) {
     if (keyTooDeep(depth, key.str())) {
-      return std::unexpected(ReadError::tooDeep(messageAt({key.source().begin.line, key.source().begin.column},
-                                                          "key nested deeper than " +
-                                                              std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(
+          messageAt({key.source().begin.line, key.source().begin.column}, ""), "key nested deeper than"));
     }
     auto value = toValue(item, levelBelowKey(depth, key.str()));
     if (!value) return value;
@@ -61,9 +60,8 @@ Value dateTimeValue(const T& moment) {
 // as in every format.
 [[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth) {
   if ((node.is_table() || node.is_array()) && depth > kMaxNestingDepth) {
-    return std::unexpected(ReadError::tooDeep(messageAt({node.source().begin.line, node.source().begin.column},
-                                                        "values nested deeper than " +
-                                                            std::to_string(kMaxNestingDepth) + " levels")));
+    return std::unexpected(ReadError::tooDeep(
+        messageAt({node.source().begin.line, node.source().begin.column}, ""), "values nested deeper than"));
   }
   switch (node.type()) {
     case toml::node_type::table:
@@ -102,8 +100,7 @@ ReadResult readToml(std::istream& in) {
   auto text = readDocumentText(in);
   if (!text) return std::unexpected(text.error());
   if (auto deep = findTooDeepTomlKey(*text)) {
-    return std::unexpected(ReadError::tooDeep(
-        messageAt(*deep, "key nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+    return std::unexpected(ReadError::tooDeep(messageAt(*deep, ""), "key nested deeper than"));
   }
   toml::parse_result parsed = toml::parse(*text);
   if (!parsed) {

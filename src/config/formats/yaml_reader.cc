@@ -48,8 +48,7 @@ class TreeBuilder {
   // pass, as in every format.
   [[nodiscard]] std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
     if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
-      return std::unexpected(ReadError::tooDeep(messageAtMark(
-          node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(messageAtMark(node.Mark(), ""), "values nested deeper than"));
     }
     if (++count_ > kMaxValues) {
       return std::unexpected(
@@ -79,8 +78,7 @@ class TreeBuilder {
           auto key = keyText(entry.first, depth);
           if (!key) return std::unexpected(key.error());
           if (keyTooDeep(depth, *key)) {
-            return std::unexpected(ReadError::tooDeep(messageAtMark(
-                entry.first.Mark(), "key nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+            return std::unexpected(ReadError::tooDeep(messageAtMark(entry.first.Mark(), ""), "key nested deeper than"));
           }
           auto value = build(entry.second, levelBelowKey(depth, *key));
           if (!value) return value;
@@ -144,8 +142,7 @@ class TreeBuilder {
   // since a mapping may merge an alias of itself.
   [[nodiscard]] std::expected<void, ReadError> addMissing(Map& map, const YAML::Node& source, std::size_t depth) {
     if (openMerges_ == kMaxNestingDepth) {
-      return std::unexpected(ReadError::tooDeep(messageAtMark(
-          source.Mark(), "merges nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+      return std::unexpected(ReadError::tooDeep(messageAtMark(source.Mark(), ""), "merges nested deeper than"));
     }
     ++openMerges_;
     auto built = build(source, depth);

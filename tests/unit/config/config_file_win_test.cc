@@ -36,8 +36,8 @@ TEST(ConfigFileWindows, GetConfigEntersANonAsciiWorkdir) {
   ScratchDir dir;
   dir.write(kNonAscii + "/config.yaml", "service: ünïcode\n");
   testing::CurrentDirectoryGuard restore(dir.path());
-  configReader() = ConfigReader();
-  auto config = GetConfig({"trellium.exe", "-workdir", kNonAscii}, testing::fakeEnvironment({}));
+  ConfigReader settings;
+  auto config = GetConfig(settings, {"trellium.exe", "-workdir", kNonAscii}, testing::fakeEnvironment({}));
   ASSERT_TRUE(config.has_value()) << config.error().fullForm();
   EXPECT_EQ(config->Service, "ünïcode");
   EXPECT_EQ(config->WorkDir, kNonAscii);

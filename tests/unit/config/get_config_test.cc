@@ -4,6 +4,7 @@
 
 #include "config/config.h"
 #include "config/config_reader.h"
+#include "config/program_options.h"
 #include "diagnostics/system_error.h"
 #include "unit/support/fake_environment.h"
 #include "unit/support/scratch_dir.h"
@@ -24,11 +25,14 @@ class GetConfigTest : public ::testing::Test {
  protected:
   diagnostics::Result<Config> getConfig(const std::vector<std::string>& options,
                                         os::EnvironmentLookup environment = fakeEnvironment({})) {
-    configReader() = ConfigReader();
+    settings = ConfigReader();
     std::vector<std::string> commandLine{"trellium.exe"};
     commandLine.insert(commandLine.end(), options.begin(), options.end());
-    return GetConfig(commandLine, environment);
+    return GetConfig(settings, commandLine, environment);
   }
+
+  // The store of the last call.
+  ConfigReader settings;
 
   ScratchDir dir;
   testing::CurrentDirectoryGuard inDir{dir.path()};
@@ -137,7 +141,7 @@ TEST_F(GetConfigTest, ReadsTheFileOfARelativeWorkdir) {
   ASSERT_TRUE(config.has_value()) << config.error().fullForm();
   EXPECT_EQ(*config, (Config{.Service = "inner", .WorkDir = "inner"}));
   EXPECT_EQ(std::filesystem::current_path(), dir.path() / "inner");
-  EXPECT_EQ(configReader().filePath(), testing::toUtf8(dir.path() / "inner" / "config.json"));
+  EXPECT_EQ(settings.filePath(), testing::toUtf8(dir.path() / "inner" / "config.json"));
 }
 
 TEST_F(GetConfigTest, StopsWhenWorkdirCannotBeEntered) {
@@ -147,7 +151,37 @@ TEST_F(GetConfigTest, StopsWhenWorkdirCannotBeEntered) {
   std::string expected = "unable to change directory: chdir missing: ";
   EXPECT_TRUE(config.error().plainText().starts_with(expected)) << config.error().plainText();
   EXPECT_EQ(std::filesystem::current_path(), dir.path());
-  EXPECT_EQ(configReader().filePath(), "");  // nothing was read
+  EXPECT_EQ(settings.filePath(), "");  // nothing was read
+}
+
+struct CommandLineEndCase {
+  std::string name;
+  std::vector<std::string> options;
+  diagnostics::ErrorKind kind;
+  std::string textBeforeUsage;
+};
+
+// Help and a malformed command line come back as values, and nothing else is
+// done: no directory is entered and no file read.
+TEST_F(GetConfigTest, ReturnsHelpAndCommandLineErrors) {
+  dir.write("config.json", "not even JSON");
+  const std::string usage = defineOptions("trellium.exe").usage();
+  const std::vector<CommandLineEndCase> cases = {
+      {"help", {"-help"}, diagnostics::ErrorKind::kUsageRequested, ""},
+      {"help after valid options", {"-workdir", "missing", "--h=1"}, diagnostics::ErrorKind::kUsageRequested, ""},
+      {"undefined option", {"-x=1"}, diagnostics::ErrorKind::kBadCommandLine, "flag provided but not defined: -x\n"},
+      {"text option without its value", {"-workdir=missing", "-service"}, diagnostics::ErrorKind::kBadCommandLine,
+       "flag needs an argument: -service\n"},
+  };
+  for (const CommandLineEndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = getConfig(c.options);
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().kind(), c.kind);
+    EXPECT_EQ(config.error().fullForm(), c.textBeforeUsage + usage);
+    EXPECT_EQ(std::filesystem::current_path(), dir.path());
+    EXPECT_EQ(settings.filePath(), "");
+  }
 }
 
 // The dump lies below the structured logger's threshold, so it is not built,

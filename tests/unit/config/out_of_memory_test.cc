@@ -69,8 +69,8 @@ TEST(OutOfMemory, AnyFailedAllocationWhileLoadingIsAReportedFailure) {
     ScratchDir dir;
     dir.write(file.name, file.content);
     const auto load = [] {
-      configReader() = ConfigReader();
-      return loadConfig();
+      ConfigReader settings;
+      return loadConfig(settings);
     };
     allocationsCounted = 0;
     ASSERT_TRUE(load().has_value());

@@ -58,12 +58,12 @@ TEST_P(SameConfigurationTest, GivesTheSameKeysAndConfig) {
   testing::ScratchDir dir;
   testing::CurrentDirectoryGuard inDir(dir.path());
   dir.write("config." + GetParam().extension, GetParam().content);
-  configReader() = ConfigReader();
-  auto config = GetConfig({"trellium.exe"}, testing::fakeEnvironment({}));
+  ConfigReader settings;
+  auto config = GetConfig(settings, {"trellium.exe"}, testing::fakeEnvironment({}));
   ASSERT_TRUE(config.has_value()) << config.error().fullForm();
   EXPECT_EQ(*config, GetParam().config);
-  EXPECT_EQ(dumpText(configReader()), GetParam().dump);
-  EXPECT_EQ(configReader().filePath(), testing::toUtf8(dir.path() / ("config." + GetParam().extension)));
+  EXPECT_EQ(dumpText(settings), GetParam().dump);
+  EXPECT_EQ(settings.filePath(), testing::toUtf8(dir.path() / ("config." + GetParam().extension)));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExtension, SameConfigurationTest, ::testing::ValuesIn(kCases),

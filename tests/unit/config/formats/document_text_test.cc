@@ -6,12 +6,14 @@
 #include <string>
 
 #include "config/formats/stream_text.h"
+#include "diagnostics/utf8.h"
 #include "reader_cases.h"
 
 namespace trellium::config::formats {
 namespace {
 
 using namespace formats::testing;
+using diagnostics::isValidUtf8;
 
 std::string documentText(const std::string& bytes) {
   std::istringstream in(bytes);
