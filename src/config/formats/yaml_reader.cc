@@ -11,29 +11,25 @@ namespace trellium::config::formats {
 
 namespace {
 
-// Aliases let a short document stand for a huge tree (each alias is copied
-// out in full); no configuration comes near this many values.
-constexpr std::size_t kMaxValues = 100'000;
-
 std::string messageAtMark(const YAML::Mark& mark, std::string_view message) {
   if (mark.is_null()) return std::string(message);
   return messageAt({static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1},
                    message);
 }
 
-class TreeBuilder {
+// Copies the document's nodes into our tree. An alias is copied out in full
+// each time it is used, each copy counted by the TreeBuilder, so a short
+// document that stands for a huge tree is refused as it grows.
+class NodeCopier {
  public:
+  explicit NodeCopier(TreeBuilder& tree) : tree_(tree) {}
+
   // `depth` is the level of the node; only maps and sequences have one to
   // pass, as in every format.
   [[nodiscard]] std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
     if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtMark(
           node.Mark(), "values nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
-    }
-    if (++count_ > kMaxValues) {
-      return std::unexpected(
-          messageAtMark(node.Mark(), "the document expands to more than " + std::to_string(kMaxValues) +
-                                         " values"));
     }
     switch (node.Type()) {
       case YAML::NodeType::Scalar:
@@ -43,7 +39,9 @@ class TreeBuilder {
         for (const YAML::Node& item : node) {
           auto value = build(item, depth + 1);
           if (!value) return value;
-          list.push_back(std::move(*value));
+          if (auto appended = tree_.append(list, std::move(*value)); !appended) {
+            return std::unexpected(appended.error());
+          }
         }
         return Value(std::move(list));
       }
@@ -58,7 +56,9 @@ class TreeBuilder {
           }
           auto value = build(entry.second, levelBelowKey(depth, *key));
           if (!value) return value;
-          map.insert_or_assign(std::move(*key), std::move(*value));
+          if (auto put = tree_.put(map, std::move(*key), std::move(*value)); !put) {
+            return std::unexpected(put.error());
+          }
         }
         return Value(std::move(map));
       }
@@ -92,34 +92,33 @@ class TreeBuilder {
     return plainForm(*value);
   }
 
-  std::size_t count_ = 0;
+  TreeBuilder& tree_;
 };
 
 std::string nodeKind(const YAML::Node& node) { return node.IsSequence() ? "a sequence" : "a scalar"; }
 
 }  // namespace
 
-ReadResult readYaml(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  try {
-    YAML::Node document = YAML::Load(*text);
-    if (!document.IsDefined() || document.IsNull()) return Map{};
-    if (!document.IsMap()) {
-      return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
-                                                                ", not a mapping"));
+ReadResult readYaml(std::istream& in, ExpansionLimit limit) {
+  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+    try {
+      YAML::Node document = YAML::Load(std::string(text));
+      if (!document.IsDefined() || document.IsNull()) return Map{};
+      if (!document.IsMap()) {
+        return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
+                                                                  ", not a mapping"));
+      }
+      auto top = NodeCopier(tree).build(document, 1);
+      if (!top) return std::unexpected(top.error());
+      return std::move(top->as<Map>());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const YAML::Exception& error) {
+      return std::unexpected(messageAtMark(error.mark, error.msg));
+    } catch (const std::exception& error) {
+      return std::unexpected(std::string(error.what()));
     }
-    TreeBuilder builder;
-    auto top = builder.build(document, 1);
-    if (!top) return std::unexpected(top.error());
-    return std::move(top->as<Map>());
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const YAML::Exception& error) {
-    return std::unexpected(messageAtMark(error.mark, error.msg));
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
+  });
 }
 
 }  // namespace trellium::config::formats

@@ -23,7 +23,7 @@ namespace trellium::config::formats {
 namespace {
 
 namespace fs = std::filesystem;
-using Reader = ReadResult (*)(std::istream&);
+using Reader = FormatReader;
 
 struct Format {
   std::string folder;
@@ -173,7 +173,7 @@ void flatten(const Map& map, const std::string& prefix, Map& flat) {
 // and the program's message.
 std::string programReading(const Format& format, const std::string& input) {
   std::istringstream in(input);
-  const ReadResult result = format.reader(in);
+  const ReadResult result = format.reader(in, {});
   if (!result) return "error: " + result.error().message + "\n";
   Map shown;
   if (format.flat) {

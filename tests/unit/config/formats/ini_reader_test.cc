@@ -39,7 +39,7 @@ const std::vector<ReadCase> kReadCases = {
     {"EquallyIndentedEntriesAreSeparate", "[s]\n  a = 1\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
     {"BlankLineEndsContinuation", "[s]\na = 1\n\n  b = 2\n", {{"s", Map{{"a", "1"}, {"b", "2"}}}}},
     {"SectionValueThenLongerKeyKeepsBoth", "[a]\nb = 1\n[a.b]\nc = 2\n",
-     {{"a", Map{{"b", "1"}, {"b.c", "2"}}}}},
+     {{"a.b", "1"}, {"a", Map{{"b", Map{{"c", "2"}}}}}}},
     {"LineEndingsAndByteOrderMark", "\xEF\xBB\xBF[s]\r\na = 1\r\nb = 2\rc = 3",
      {{"s", Map{{"a", "1"}, {"b", "2"}, {"c", "3"}}}}},
     {"NotUtf8IsLatin1", std::string("[s]\na = \xFF\0z\n", 12), {{"s", Map{{"a", std::string("\xC3\xBF\0z", 4)}}}}},
