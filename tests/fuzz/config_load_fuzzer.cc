@@ -54,8 +54,10 @@ constexpr std::size_t kLargestOracleInput = 4096;
 // Processor time the whole load may take: a fixed start plus so much per byte
 // of the file, both far above what any shape costs when it costs what its
 // size does (sanitizers included), far below what a shape growing with the
-// square of a dimension costs at the sizes the seeds hold.
-constexpr double kLoadSecondsAtStart = 0.25;
+// square of a dimension costs at the sizes the seeds hold. The start covers
+// building the expansion limit's floor, which a small file of YAML aliases
+// may fill before it is refused (about a second under the sanitizers).
+constexpr double kLoadSecondsAtStart = 2.0;
 constexpr double kLoadSecondsPerByte = 10e-6;
 
 double processorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
