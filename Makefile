@@ -2,7 +2,9 @@
 # Build trees are CMake presets (CMakePresets.json); ctest labels: unit, tsan, smoke, e2e, soak.
 # make check            the quick loop: native unit tests (sanitizers, ThreadSanitizer), Windows unit
 #                       tests and the end-to-end smoke cases
-# make run              the service demo under Wine; make run ARGS=... runs trellium.exe with ARGS
+# make run              the service demo under Wine, on the release build and the stand-in engine,
+#                       with a line per build tree (its log in the tree); make run ARGS=...
+#                       runs that trellium.exe with ARGS
 # make test             every test: native (sanitizers, ThreadSanitizer), Windows unit, end-to-end,
 #                       and a fuzz smoke pass (FUZZ_SMOKE_SECONDS per harness, all cores)
 # make test-native      the native unit tests alone
@@ -12,8 +14,10 @@
 # make fuzz-long        each fuzz harness for 10 minutes, as many at a time as there are cores
 # make bench            start-up, control, service (and its floor), memory, configuration-load
 #                       figures and the sizes of the exe and its pdb
-#                       (BENCH_ROUNDS rounds each); prints a table, never fails on a number
-# make dist             the release zip in build/release/dist/, after its end-to-end test
+#                       (BENCH_ROUNDS rounds each); prints a table and writes it into
+#                       docs/benchmarks.md, never fails on a number
+# make dist             the release zip and its SHA256SUMS in build/release/dist/, after the
+#                       package's end-to-end test
 # make soak             SOAK_CYCLES (default 100) service lives in a row under Wine, each
 #                       checked, in a fresh prefix; a line per life and a summary
 
@@ -63,7 +67,8 @@ build-tsan: setup
 	@$(call configure,tsan,$(TSAN))
 	@cmake --build --preset tsan -j $(JOBS)
 
-run: build-win
+run: setup
+	@bash tools/build_quietly.sh dist win-release $(DIST)
 	@if [ -n "$(ARGS)" ]; then bash tools/run.sh $(ARGS); else bash tools/demo.sh; fi
 
 check: build-win-debug build-native build-tsan
@@ -98,7 +103,7 @@ bench: setup
 	@cmake --build --preset bench -j $(JOBS)
 	@$(call configure,bench-native,$(BENCH_NATIVE))
 	@cmake --build --preset bench-native -j $(JOBS)
-	@python3 bench/run_bench.py $(BENCH_WIN) $(BENCH_NATIVE) --rounds $(BENCH_ROUNDS) --output $(BENCH_WIN)/results.md
+	@python3 bench/run_bench.py $(BENCH_WIN) $(BENCH_NATIVE) --rounds $(BENCH_ROUNDS) --output $(BENCH_WIN)/results.md --page docs/benchmarks.md
 
 # Shipped optimised, with trellium.pdb beside trellium.exe for the names in call stacks; packed
 # only once the package's own end-to-end test has passed on this very build.

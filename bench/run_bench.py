@@ -2,12 +2,14 @@
 """Runs the benchmarks of `make bench` and prints one table; it never fails on
 a number, only when a program misbehaves.
 
-  run_bench.py WIN_BUILD NATIVE_BUILD [--rounds N] [--warmup N] [--output FILE]
+  run_bench.py WIN_BUILD NATIVE_BUILD [--rounds N] [--warmup N] [--output FILE] [--page FILE]
 
 WIN_BUILD holds trellium.exe, the stand-in engine and the benchmark's Windows
 programs (bin/); NATIVE_BUILD the configuration-load benchmark. Every figure is
 measured in this one run: baseline and subject alternate round by round, warm-up
-rounds are dropped, and each cell shows the median and the spread.
+rounds are dropped, and each cell shows the median and the spread. --page
+replaces what follows the results heading of a Markdown page (the method above
+it stays) with this run's table.
 """
 import argparse
 import os
@@ -348,6 +350,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=25)
     parser.add_argument("--warmup", type=int, default=3)
     parser.add_argument("--output", type=Path)
+    parser.add_argument("--page", type=Path, help="Markdown page whose results section gets this run's table")
     args = parser.parse_args()
     win_build, native_build = args.win_build.resolve(), args.native_build.resolve()
 
@@ -381,6 +384,23 @@ def main():
     print(report)
     if args.output:
         args.output.write_text(report + "\n")
+    if args.page:
+        write_results_section(args.page, report)
+
+
+RESULTS_HEADING = "## Latest results"
+
+
+def write_results_section(page, report):
+    """Keeps the page up to its results heading and puts the report after it."""
+    method, heading, _ = page.read_text().partition(RESULTS_HEADING)
+    if not heading:
+        raise SystemExit(f"bench: {page} has no line {RESULTS_HEADING!r}")
+    page.write_text(method + RESULTS_HEADING + "\n\n" + RESULTS_SETTING + "\n\n" + report + "\n")
+
+
+RESULTS_SETTING = ("Results of `make bench` on the 2-core development machine with Wine 8.0 and the build as it "
+                   "ships (clang 19, lld 19, RelWithDebInfo with its PDB):")
 
 
 if __name__ == "__main__":

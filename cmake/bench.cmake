@@ -15,13 +15,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   target_link_libraries(floor_host PRIVATE advapi32)
   target_link_libraries(floor_service PRIVATE advapi32)
 
-  # The linker's two maps of trellium.exe, from which run_bench.py tells what
-  # takes the space in the image: lld's own lists every section taken from an
-  # object with its size, and names archive members without their archive;
-  # the link.exe-style one names each symbol's archive and object.
-  target_link_options(trellium PRIVATE "-Wl,-Map=${TRELLIUM_BIN}/trellium.map"
-    "-Wl,-Xlink=-map:${TRELLIUM_BIN}/trellium.symbols.map")
-
   file(GLOB driver_sources CONFIGURE_DEPENDS "${bench_dir}/windows/driver/*.cc")
   add_executable(wine_bench ${driver_sources})
   target_include_directories(wine_bench PRIVATE "${TRELLIUM_SRC}" "${bench_dir}/windows")

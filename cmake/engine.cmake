@@ -17,7 +17,8 @@ add_dependencies(tolvane_import tolvane_import_lib)
 target_link_libraries(tolvane_import INTERFACE "${import_lib}")
 
 file(GLOB stand_in_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/engine/stand_in/*.cc")
-add_library(tolvane_stand_in SHARED ${stand_in_sources} "${engine_def}")
+add_library(tolvane_stand_in SHARED ${stand_in_sources} "${engine_def}"
+  "${PROJECT_SOURCE_DIR}/engine/stand_in/stand_in.rc")
 target_link_libraries(tolvane_stand_in PRIVATE trellium_winapi)
 set_target_properties(tolvane_stand_in PROPERTIES OUTPUT_NAME tolvane PREFIX lib
   ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/engine/stand_in")

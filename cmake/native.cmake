@@ -82,6 +82,12 @@ if(TRELLIUM_SANITIZER STREQUAL "thread")
   return()
 endif()
 
+# The program's side of the sweep over real configuration files
+# (tools/differential/sweep_real_files.py); not a test, not part of the product.
+add_executable(program_reader "${PROJECT_SOURCE_DIR}/tools/differential/program_reader.cc")
+target_link_libraries(program_reader PRIVATE trellium_config)
+target_include_directories(program_reader PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+
 # Modules include only the modules their links reach (cmake/modules.cmake).
 find_program(PYTHON3 NAMES python3 REQUIRED)
 trellium_module_graph_arguments(module_graph)

@@ -20,6 +20,11 @@ add_link_options(-Wl,--pdb= -Wl,--strip-all "-Wl,-Xlink=-pdbaltpath:<program fol
 # emulated TLS; clang's code has to reach them the same way.
 add_compile_options(-femulated-tls)
 add_link_options(-static -static-libgcc -static-libstdc++)
+# Address-space randomisation with the whole 64-bit range, and no code run from
+# data pages. (lld sets these by default; stated so a change of linker cannot
+# drop them.) Control Flow Guard needs the runtime's guard dispatch, which
+# MinGW-w64 10 does not have: see dist/README.txt.
+add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 # libstdc++'s threads need winpthreads, which the clang driver does not add.
 link_libraries(-Wl,-Bstatic pthread)
 
@@ -37,6 +42,8 @@ include(cmake/libstdcxx_windows.cmake)
 # The project's own code from here on: a result dropped without saying so
 # does not compile.
 add_compile_options(-Werror=unused-result)
+# Version resources and the manifest come from resource scripts.
+enable_language(RC)
 include(cmake/engine.cmake)
 
 trellium_add_module_libraries("_posix" ${TRELLIUM_MODULES})
@@ -45,21 +52,40 @@ target_link_libraries(trellium_config PUBLIC third_party_headers yaml-cpp)
 target_link_libraries(trellium_servicemanager PUBLIC advapi32 ntdll)
 target_link_libraries(trellium_gateway PUBLIC tolvane_import)
 
-# The version resource and the manifest come from a resource script that
-# CMake fills in with the project's version.
-enable_language(RC)
+# The exe's version resource and manifest: a resource script that CMake fills
+# in with the project's version.
 set(manifest "${TRELLIUM_SRC}/cmd/trellium/trellium.exe.manifest")
 configure_file("${TRELLIUM_SRC}/cmd/trellium/trellium.rc.in" "${CMAKE_BINARY_DIR}/generated/trellium.rc" @ONLY)
-set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY OBJECT_DEPENDS "${manifest}")
+# The product version names the commit; a tree without git can name it here.
+set(TRELLIUM_COMMIT "" CACHE STRING "Commit the product version names when the source is not a git checkout")
+set(product_version_header "${CMAKE_BINARY_DIR}/generated/product_version.h")
+add_custom_target(product_version
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DOUTPUT=${product_version_header}"
+    "-DRECORD=${TRELLIUM_BIN}/product-version.txt" "-DCOMMIT=${TRELLIUM_COMMIT}"
+    -P "${PROJECT_SOURCE_DIR}/cmake/product_version.cmake"
+  BYPRODUCTS "${product_version_header}" "${TRELLIUM_BIN}/product-version.txt")
+set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY OBJECT_DEPENDS "${manifest}"
+  "${product_version_header}")
 
 add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc" "${TRELLIUM_SRC}/cmd/trellium/load_config_win.cc"
   "${CMAKE_BINARY_DIR}/generated/trellium.rc")
 target_link_libraries(trellium PRIVATE trellium_injector)
+add_dependencies(trellium product_version)
 # The engine's threads get the exe's default stack: reserve 2 MiB, commit 4 KiB.
 target_link_options(trellium PRIVATE -municode "SHELL:-Xlinker --stack -Xlinker 2097152,4096")
 # Sections on page boundaries in the file let Wine map the image; otherwise it
 # reads all of it, debug information included, into memory at every start.
 target_link_options(trellium PRIVATE "SHELL:-Xlinker --file-alignment -Xlinker 4096")
+# The linker's two maps of trellium.exe: lld's own lists every section taken
+# from an object with its size, and names archive members without their
+# archive; the link.exe-style one names each symbol's archive and object. The
+# release's notices are checked against them, and the benchmark reads them.
+# Named relative to the build folder, where the linker runs: the PDB keeps the
+# linker's command line, and a build folder in it would differ between builds.
+file(RELATIVE_PATH bin_from_build "${CMAKE_BINARY_DIR}" "${TRELLIUM_BIN}")
+target_link_options(trellium PRIVATE "-Wl,-Map=${bin_from_build}/trellium.map"
+  "-Wl,-Xlink=-map:${bin_from_build}/trellium.symbols.map")
+include(cmake/release_windows.cmake)
 if(BUILD_TESTING)
   include(cmake/tests_windows.cmake)
 endif()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The program doing its job under Wine, as an administrator would see it on
-# Windows: install the service from a folder holding trellium.exe and the
-# engine, start it, look at it running, stop it, uninstall it.
+# Windows: install the service from a folder holding trellium.exe as released
+# (the optimised build) and the engine, start it, look at it running, stop it,
+# uninstall it. The engine here is the project's stand-in for tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$root/build/win64/bin
+bin=$root/build/release/bin
 export WINEPREFIX=$root/build/win64/demo-prefix WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 "$root/tools/wine/prefix.sh" ensure "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
@@ -23,6 +24,15 @@ exec 3> >(WINEDEBUG=-all,+eventlog,fixme+advapi wine "$bin/holder.exe" >/dev/nul
 sleep 3
 
 step() { printf '\n== %s\n' "$*"; }
+# What a file's properties say about it, as Windows reads its version resource.
+describe() { wine "$bin/image_resources.exe" "$1" | tr -d '\r' | grep -E "^($2): " | sed 's/^/  /'; }
+
+step "the folder $(pwd)"
+echo "  trellium.exe, the release build:"
+describe trellium.exe 'ProductVersion|LegalCopyright'
+echo "  libtolvane.dll is NOT the gateway engine: it is the project's stand-in for"
+echo "  tests, which only notes each call in tolvane-stand-in.log. Its properties:"
+describe libtolvane.dll 'FileDescription'
 step "trellium.exe -service install   (from $(pwd))"
 wine trellium.exe -service install && echo "status $?"
 step "trellium.exe -service start"

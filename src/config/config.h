@@ -26,7 +26,8 @@ struct Config {
 };
 
 // The process's configuration from its command line (program name first), the
-// configuration file and the GATEWAY_ environment, in falling precedence. A
+// GATEWAY_ environment and the configuration file, in falling precedence; a
+// variable counts only when non-empty and for a key the file holds. A
 // malformed command line or a request for help ends the process. Failures:
 // "unable to change directory" when -workdir cannot be entered, "unable to
 // load configs" when the file cannot be read, parsed or decoded.

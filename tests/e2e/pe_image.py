@@ -1,12 +1,13 @@
 """Reads the parts of a 64-bit Windows executable's header that the tests check:
-the stack sizes, the imported libraries with their functions, where the loader
-may look for those libraries, the sections, the symbol table and the PDB the
-image names."""
+the stack sizes, the loader's security flags and base relocations, the imported
+libraries with their functions, where the loader may look for those libraries,
+the sections, the symbol table and the PDB the image names."""
 import struct
 from pathlib import Path
 
 PE32_PLUS = 0x20B
 IMPORT_DIRECTORY = 1
+BASE_RELOCATION_DIRECTORY = 5
 DEBUG_DIRECTORY = 6
 LOAD_CONFIG_DIRECTORY = 10
 # Where DependentLoadFlags (16 bits) lies in the 64-bit load-configuration directory.
@@ -66,6 +67,16 @@ class PeImage:
     def _text(self, rva):
         start = self._offset(rva)
         return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    @property
+    def dll_characteristics(self):
+        """IMAGE_DLLCHARACTERISTICS_* flags: ASLR, DEP, Control Flow Guard and others."""
+        return self._u16(self.optional + 70)
+
+    @property
+    def base_relocation_size(self):
+        """Bytes of base relocations: without them the loader cannot move the image."""
+        return self._directory(BASE_RELOCATION_DIRECTORY)[1]
 
     @property
     def stack_reserve(self):

@@ -1,9 +1,14 @@
-"""The release zip as an administrator gets it: what it holds, and the program
-configured, run, installed, started, stopped and removed from the unpacked
-folder under C:\\Program Files, with the engine added beside it."""
+"""The release zip as an administrator gets it: what it holds, its checksums,
+its notices against what the linker put into the exe, its SBOM, and the
+program configured, run, installed, started, stopped and removed from the
+unpacked folder under C:\\Program Files, with the engine added beside it."""
+import hashlib
+import json
+import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 import zipfile
@@ -15,9 +20,18 @@ from harness import BIN, EXE, PREFIX, SOURCE, STAND_IN, await_state, service_con
 from pe_image import PeImage
 from test_service_life import gateway_events, info, journal, journal_calls
 
+sys.path[:0] = [str(SOURCE / "tools" / "release"), str(SOURCE / "bench")]
+import components  # noqa: E402  (tools/release)
+from image_map import UNNAMED_ARCHIVE, archive_of_member, read_lld_map  # noqa: E402  (bench)
+
 RUNNING, STOPPED = 4, 1
 INSTALL_DIR = r"C:\Program Files\Trellium Gateway"
-PACKAGE_FILES = {"trellium.exe", "trellium.pdb", "README.txt", "config.yaml"}
+SBOM = "trellium.spdx.json"
+TEXTS = ("LICENSE", "README.txt", "config.example.yaml")
+PACKAGE_FILES = {"trellium.exe", "trellium.pdb", "THIRD-PARTY-NOTICES.txt", SBOM, *TEXTS}
+# Every name the program looks for its configuration under.
+CONFIG_EXTENSIONS = ("json", "toml", "yaml", "yml", "properties", "props", "prop", "hcl", "tfvars", "dotenv",
+                     "env", "ini")
 
 _out_dir = Path(tempfile.mkdtemp(prefix="trellium-dist-"))
 _zip_path = None
@@ -26,9 +40,13 @@ _zip_path = None
 def setUpModule():
     """Packs the zip once, as `make dist` does, from the build under test."""
     global _zip_path
-    printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, _out_dir], check=True,
+    _zip_path = pack(_out_dir)
+
+
+def pack(out_dir):
+    printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, out_dir], check=True,
                              capture_output=True, text=True).stdout
-    _zip_path = Path(printed.strip())
+    return Path(printed.strip())
 
 
 def tearDownModule():
@@ -40,21 +58,27 @@ def package():
 
 
 @contextmanager
-def unpacked(files=None):
+def unpacked(files=None, first_install=True):
     """The zip's folder unpacked to C:\\Program Files\\Trellium Gateway in the
     prefix, with the stand-in engine copied beside the exe as an administrator
-    copies the real one. `files` maps further names to text contents."""
+    copies the real one and, on a first install, the sample configuration
+    copied to config.yaml as README.txt says. `files` maps names to text
+    contents already in the folder, as an installation unpacked over holds them."""
     folder = PREFIX / "drive_c" / "Program Files" / "Trellium Gateway"
     shutil.rmtree(folder, ignore_errors=True)
     scratch = Path(tempfile.mkdtemp(prefix="trellium-unzip-"))
     try:
+        folder.mkdir(parents=True)
+        for name, text in (files or {}).items():
+            (folder / name).write_text(text)
         with package() as archive:
             archive.extractall(scratch)
         (top,) = scratch.iterdir()
-        shutil.move(top, folder)
+        for item in top.iterdir():
+            shutil.move(item, folder / item.name)
         shutil.copy2(STAND_IN, folder / "libtolvane.dll")
-        for name, text in (files or {}).items():
-            (folder / name).write_text(text)
+        if first_install:
+            shutil.copy2(folder / "config.example.yaml", folder / "config.yaml")
         yield folder
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
@@ -67,7 +91,7 @@ def run(folder, *args, env=None):
 
 
 class Contents(unittest.TestCase):
-    def test_one_folder_named_like_the_zip_with_the_program_readme_and_sample_config(self):
+    def test_one_folder_named_like_the_zip_with_the_program_its_papers_and_sample_config(self):
         version = (SOURCE / "VERSION").read_text().strip()
         top = f"trellium-{version}-windows-x64"
         self.assertEqual(_zip_path.name, top + ".zip")
@@ -81,10 +105,31 @@ class Contents(unittest.TestCase):
             files = {Path(name).name: archive.read(name) for name in archive.namelist()}
         self.assertEqual(files["trellium.exe"], EXE.read_bytes())
         self.assertEqual(files["trellium.pdb"], EXE.with_suffix(".pdb").read_bytes())
-        for name in ("README.txt", "config.yaml"):
+        sources = {"LICENSE": SOURCE / "LICENSE", "README.txt": SOURCE / "dist" / "README.txt",
+                   "config.example.yaml": SOURCE / "dist" / "config.example.yaml",
+                   "THIRD-PARTY-NOTICES.txt": BIN / "THIRD-PARTY-NOTICES.txt"}
+        for name, source in sources.items():
             with self.subTest(name=name):
-                source = (SOURCE / "dist" / name).read_bytes()
-                self.assertEqual(files[name], source.replace(b"\n", b"\r\n"))
+                self.assertEqual(files[name], source.read_bytes().replace(b"\n", b"\r\n"))
+
+    def test_nothing_in_it_is_read_as_configuration(self):
+        """Unpacked over an installation, the zip must neither replace its
+        configuration nor hide it behind a file found earlier."""
+        with package() as archive:
+            names = {Path(name).name.lower() for name in archive.namelist()}
+        self.assertEqual(names & {f"config.{extension}" for extension in CONFIG_EXTENSIONS}, set())
+
+    def test_checksums_beside_the_zip_verify(self):
+        result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=_zip_path.parent, capture_output=True,
+                                text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, f"{_zip_path.name}: OK\n"), result.stderr)
+
+    def test_packing_again_gives_the_same_bytes(self):
+        again = Path(tempfile.mkdtemp(prefix="trellium-dist-again-"))
+        self.addCleanup(shutil.rmtree, again, ignore_errors=True)
+        second = pack(again)
+        self.assertEqual(second.read_bytes(), _zip_path.read_bytes())
+        self.assertEqual((again / "SHA256SUMS").read_bytes(), (_zip_path.parent / "SHA256SUMS").read_bytes())
 
     def test_program_needs_only_windows_and_the_engine(self):
         """A runtime DLL of the compiler would be missing on the server."""
@@ -92,6 +137,158 @@ class Contents(unittest.TestCase):
         foreign = [name for name in PeImage(EXE).imports()
                    if name != "libtolvane.dll" and not (system32 / name.lower()).exists()]
         self.assertEqual(foreign, [])
+
+
+def linked_pieces():
+    """(archives, objects given to the linker itself, symbol names) of the
+    exe, from the two maps the linker wrote beside it. A member that defines
+    no symbol is missing from the symbol map: it is looked up in the archives
+    of the folders the linker took its start-up objects from."""
+    _, pieces = read_lld_map((BIN / "trellium.map").read_text())
+    symbols_map = (BIN / "trellium.symbols.map").read_text()
+    archive_of = archive_of_member(symbols_map)
+    archives, objects, symbol_less = set(), set(), set()
+    for obj, _, _ in pieces:
+        if "/" in obj:
+            objects.add(obj)
+        elif obj in archive_of:
+            archives.update(archive_of[obj].split(" or "))
+        else:
+            symbol_less.add(obj)
+    folders = {Path(obj).parent for obj in objects if Path(obj).is_absolute()}
+    for member in symbol_less:
+        owners = {name for folder in folders for name in archives
+                  if (folder / name).is_file() and member in archive_members(folder / name)}
+        archives.update(owners or {UNNAMED_ARCHIVE})
+    return archives, {Path(obj).name for obj in objects}, symbols_map.splitlines()
+
+
+def archive_members(path):
+    listing = subprocess.run(["x86_64-w64-mingw32-ar", "t", path], check=True, capture_output=True, text=True)
+    return listing.stdout.split()
+
+
+class Notices(unittest.TestCase):
+    """THIRD-PARTY-NOTICES.txt names every component the linker put into the
+    exe, and nothing it did not."""
+
+    def test_every_linked_archive_and_object_has_a_component_and_every_component_is_linked(self):
+        archives, objects, symbols = linked_pieces()
+        self.assertNotIn(UNNAMED_ARCHIVE, archives, "a member of an archive the symbol map does not name")
+        mismatch = components.compare_with_link(archives, objects, symbols)
+        self.assertEqual(mismatch.unlisted, [], "linked without a component in tools/release/components.py")
+        self.assertEqual(mismatch.stale, [], "components that nothing linked shows")
+
+    def test_a_component_missing_from_the_list_or_no_longer_linked_is_named(self):
+        archives, objects, symbols = linked_pieces()
+        without_yaml = tuple(c for c in components.COMPONENTS if c.name != "yaml-cpp")
+        yaml_archives = sorted(name for name in archives if name.startswith("libyaml-cpp"))
+        self.assertEqual(len(yaml_archives), 1, archives)
+        self.assertEqual(components.compare_with_link(archives, objects, symbols, without_yaml).unlisted,
+                         yaml_archives)
+        without_json_code = [s for s in symbols if "nlohmann" not in s]
+        self.assertEqual(components.compare_with_link(archives, objects, without_json_code).stale,
+                         ["nlohmann-json"])
+
+    def test_notices_hold_each_third_party_component_with_its_version_and_licence_text(self):
+        notices = (BIN / "THIRD-PARTY-NOTICES.txt").read_text()
+        listed = json.loads((BIN / "third-party-components.json").read_text())
+        self.assertEqual([c["name"] for c in listed], [c.name for c in components.COMPONENTS if not c.own])
+        for component in listed:
+            with self.subTest(component=component["name"]):
+                self.assertIn(f"\n{component['name']} {component['version']}\nLicence: {component['license']}\n",
+                              notices)
+                self.assertRegex(component["version"], r"^\d+(\.\d+)+$")
+        for text in ("Permission is hereby granted, free of charge", "David M. Gay", "Lucent Technologies",
+                     "ZPL-2.1", "GCC RUNTIME LIBRARY EXCEPTION", "Copyright (c) 2008-2015 Jesse Beder"):
+            self.assertIn(text, notices)
+
+
+# Debian's node-spdx-expression-parse (tools/setup.sh installs it) checks
+# licence expressions against SPDX's own lists of licences and exceptions.
+SPDX_EXPRESSION_CHECK = """
+const parse = require("spdx-expression-parse");
+const expressions = JSON.parse(require("fs").readFileSync(0, "utf8"));
+console.log(JSON.stringify(expressions.filter(e => { try { parse(e); return false; } catch { return true; } })));
+"""
+
+
+def invalid_licence_expressions(expressions):
+    result = subprocess.run(["node", "-e", SPDX_EXPRESSION_CHECK], input=json.dumps(expressions), check=True,
+                            capture_output=True, text=True, env={**os.environ, "NODE_PATH": "/usr/share/nodejs"})
+    return json.loads(result.stdout)
+
+
+class Sbom(unittest.TestCase):
+    """The SPDX 2.3 document: the fields the format requires, references that
+    resolve, and the checksums and versions of this very package."""
+
+    def setUp(self):
+        with package() as archive:
+            self.files = {Path(name).name: archive.read(name) for name in archive.namelist()}
+        self.document = json.loads(self.files[SBOM])
+
+    def test_document_fields_the_format_requires(self):
+        doc = self.document
+        self.assertEqual((doc["spdxVersion"], doc["dataLicense"], doc["SPDXID"]),
+                         ("SPDX-2.3", "CC0-1.0", "SPDXRef-DOCUMENT"))
+        self.assertTrue(doc["name"])
+        self.assertRegex(doc["documentNamespace"], r"^[a-z][a-z0-9+.-]*:[^#\s]+$")
+        self.assertRegex(doc["creationInfo"]["created"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$")
+        for creator in doc["creationInfo"]["creators"]:
+            self.assertRegex(creator, r"^(Person|Organization|Tool): \S")
+        ids = [element["SPDXID"] for element in doc["packages"] + doc["files"]]
+        self.assertEqual(len(ids), len(set(ids)), "an SPDXID used twice")
+        for spdx_id in ids:
+            self.assertRegex(spdx_id, r"^SPDXRef-[A-Za-z0-9.-]+$")
+        known = set(ids) | {"SPDXRef-DOCUMENT"}
+        for relation in doc["relationships"]:
+            self.assertIn(relation["spdxElementId"], known)
+            self.assertIn(relation["relatedSpdxElement"], known)
+        refs = {info["licenseId"] for info in doc.get("hasExtractedLicensingInfos", [])}
+        for package in doc["packages"]:
+            with self.subTest(package=package["name"]):
+                for field in ("name", "SPDXID", "downloadLocation", "versionInfo", "supplier", "licenseConcluded",
+                              "licenseDeclared", "copyrightText"):
+                    self.assertTrue(package.get(field), field)
+                self.assertIs(package["filesAnalyzed"], False)
+                self.assertRegex(package["supplier"], r"^(Person|Organization): \S")
+                for ref in re.findall(r"LicenseRef-[A-Za-z0-9.-]+", package["licenseDeclared"]):
+                    self.assertIn(ref, refs)
+
+    def test_licences_are_spdx_expressions(self):
+        expressions = sorted({p[field] for p in self.document["packages"]
+                              for field in ("licenseDeclared", "licenseConcluded")})
+        self.assertEqual(invalid_licence_expressions(expressions), [])
+        # The check itself: Debian's name for MIT is no SPDX identifier.
+        self.assertEqual(invalid_licence_expressions(["Expat", "MIT"]), ["Expat"])
+
+    def test_files_are_the_packaged_exe_and_pdb_with_their_checksums(self):
+        checksums = {entry["fileName"]: {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
+                     for entry in self.document["files"]}
+        self.assertEqual(set(checksums), {"./trellium.exe", "./trellium.pdb"})
+        for name, sums in checksums.items():
+            data = self.files[name.removeprefix("./")]
+            self.assertEqual(sums, {"SHA1": hashlib.sha1(data).hexdigest(),
+                                    "SHA256": hashlib.sha256(data).hexdigest()})
+
+    def test_every_component_with_its_version_licence_and_debian_source(self):
+        listed = json.loads((BIN / "third-party-components.json").read_text())
+        by_name = {p["name"]: p for p in self.document["packages"]}
+        self.assertEqual(set(by_name), {"Trellium"} | {c["name"] for c in listed})
+        self.assertEqual(by_name["Trellium"]["versionInfo"], (BIN / "product-version.txt").read_text().strip(),
+                         "the product version the exe's version resource holds")
+        for component in listed:
+            with self.subTest(component=component["name"]):
+                package = by_name[component["name"]]
+                self.assertEqual((package["versionInfo"], package["licenseDeclared"], package["supplier"]),
+                                 (component["version"], component["license"], "Organization: Debian"))
+                purls = [r["referenceLocator"] for r in package["externalRefs"] if r["referenceType"] == "purl"]
+                self.assertEqual(len(purls), 1)
+                self.assertTrue(purls[0].startswith(f"pkg:deb/debian/{component['source']}@"), purls)
+        links = {(r["spdxElementId"], r["relatedSpdxElement"]) for r in self.document["relationships"]
+                 if r["relationshipType"] == "STATIC_LINK"}
+        self.assertEqual(len(links), len(listed))
 
 
 PROGRAM_FUNCTIONS = ("trellium::config::loadConfig", "trellium::config::GetConfig",
@@ -142,6 +339,15 @@ class UnpackedProgram(unittest.TestCase):
                 else:
                     self.assertEqual(result[2], "")
                 self.assertEqual([call[0] for call in journal_calls(journal(folder))], calls)
+
+
+    def test_unpacked_over_an_installation_its_configuration_stays_and_is_read(self):
+        # debug=true in the installation's own file: a start without options runs the engine.
+        for name, text in (("config.properties", "debug=true\n"), ("config.yaml", "debug: true\n")):
+            with self.subTest(name), unpacked(files={name: text}, first_install=False) as folder:
+                self.assertEqual((folder / name).read_text(), text)
+                self.assertEqual(run(folder), (0, "", ""))
+                self.assertEqual([call[0] for call in journal_calls(journal(folder))], ["start"])
 
 
 class ServiceFromProgramFiles(unittest.TestCase):

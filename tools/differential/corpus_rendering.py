@@ -1,5 +1,8 @@
 """The corpus's rendering of a reference's result (tests/differential/README.md),
 for the Python references."""
+import datetime
+import decimal
+import math
 
 
 def render_string(text):
@@ -34,6 +37,68 @@ def render_document(entries):
     lines = sorted(
         (render_string(k) + ": " + ("null" if v is None else render_string(v)) for k, v in entries.items()),
         key=lambda line: line.encode("utf-8", "surrogateescape"))
+    return "\n".join(lines) + "\n" if lines else "{}\n"
+
+
+def render_float(number):
+    """The shortest digits that read back as the same double, in scientific
+    form with at least two exponent digits ("1.5e+00")."""
+    if math.isnan(number):
+        return "nan"
+    if math.isinf(number):
+        return "inf" if number > 0 else "-inf"
+    sign, digits, exponent = decimal.Decimal(repr(number)).as_tuple()
+    digits = list(digits)
+    while len(digits) > 1 and digits[-1] == 0:
+        digits.pop()
+        exponent += 1
+    scientific = exponent + len(digits) - 1 if any(digits) else 0
+    mantissa = str(digits[0]) + ("." + "".join(map(str, digits[1:])) if len(digits) > 1 else "")
+    return "%s%se%s%02d" % ("-" if sign else "", mantissa, "-" if scientific < 0 else "+", abs(scientific))
+
+
+def key_text(key):
+    """A mapping key as the program keeps it: text, as written."""
+    if isinstance(key, bool):
+        return "true" if key else "false"
+    if isinstance(key, str):
+        return key
+    return str(key)
+
+
+def render_value(value):
+    if value is None:
+        return "null"
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, int):
+        return str(value)
+    if isinstance(value, float):
+        return render_float(value)
+    if isinstance(value, str):
+        return render_string(value)
+    if isinstance(value, (datetime.date, datetime.datetime, datetime.time)):
+        return "datetime " + render_string(value.isoformat())
+    if isinstance(value, list):
+        return "[" + ", ".join(render_value(v) for v in value) + "]"
+    if isinstance(value, dict):
+        return "{" + ", ".join(render_entries(value)) + "}"
+    return render_string(str(value))
+
+
+def render_entries(mapping):
+    return sorted((render_string(key_text(k)) + ": " + render_value(v) for k, v in mapping.items()),
+                  key=lambda line: line.encode("utf-8", "surrogateescape"))
+
+
+def render_tree(document):
+    """A document read as a tree: one line per top-level entry; a document
+    that is not a mapping as its value on one line."""
+    if document is None:
+        return "{}\n"
+    if not isinstance(document, dict):
+        return render_value(document) + "\n"
+    lines = render_entries(document)
     return "\n".join(lines) + "\n" if lines else "{}\n"
 
 

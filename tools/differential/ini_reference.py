@@ -2,8 +2,11 @@
 configparser, set up as the program's INI reader is meant to read
 (README: "INI"): ';' and '#' comments, also after a value when a blank
 precedes them, no interpolation, keys kept as written, a repeated key or
-section allowed, no special DEFAULT section. Each section's keys are shown
-as "section.key". Written beside each file as NAME.expected.
+section allowed, no special DEFAULT section. Continuation lines as
+configparser's defaults read them (a comment line inside a value passed over,
+a blank line kept), which is how the tools that write pytest.ini, setup.cfg
+or tox.ini read them. Each section's keys are shown as "section.key".
+Written beside each file as NAME.expected.
 
     python3 ini_reference.py FILE...
 """
@@ -22,7 +25,6 @@ def render(path):
         comment_prefixes=("#", ";"),
         inline_comment_prefixes=("#", ";"),
         strict=False,
-        empty_lines_in_values=False,
         default_section="\0no default section",
         interpolation=None,
     )

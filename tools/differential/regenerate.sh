@@ -6,17 +6,20 @@
 #   openjdk-17-jdk-headless   java.util.Properties (properties)
 #   golang-go, golang-github-hashicorp-hcl-dev   HCL version 1's decoder (hcl)
 #   python3, python3-dotenv   configparser (ini), python-dotenv (dotenv)
+#   python3-yaml              PyYAML's safe_load (yaml)
 # and installs the missing ones with apt-get when run as root.
-#   tools/differential/regenerate.sh [FORMAT...]   (default: all four)
+#   tools/differential/regenerate.sh [FORMAT...]   (default: all five)
+# DIFFERENTIAL_CORPUS names another folder laid out as the corpus (the sweep
+# over real files reads its copies that way).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-corpus="$root/tests/differential"
+corpus="${DIFFERENTIAL_CORPUS:-$root/tests/differential}"
 formats=("$@")
-((${#formats[@]})) || formats=(properties hcl ini dotenv)
+((${#formats[@]})) || formats=(properties hcl ini dotenv yaml)
 
-packages=(openjdk-17-jdk-headless golang-go golang-github-hashicorp-hcl-dev python3 python3-dotenv)
+packages=(openjdk-17-jdk-headless golang-go golang-github-hashicorp-hcl-dev python3 python3-dotenv python3-yaml)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -69,8 +72,13 @@ for format in "${formats[@]}"; do
       (cd "$here" && "$python" dotenv_reference.py "${files[@]}")
       reference="python-dotenv $(dpkg-query -W -f='${Version}' python3-dotenv)"
       ;;
+    yaml)
+      mapfile -t files < <(cases yaml yaml)
+      (cd "$here" && "$python" yaml_reference.py "${files[@]}")
+      reference="PyYAML $(dpkg-query -W -f='${Version}' python3-yaml) yaml.safe_load"
+      ;;
     *)
-      echo "regenerate: unknown format $format (properties, hcl, ini, dotenv)" >&2
+      echo "regenerate: unknown format $format (properties, hcl, ini, dotenv, yaml)" >&2
       exit 2
       ;;
   esac

@@ -3,11 +3,13 @@
 // A value in double quotes loses them and keeps everything between, comment
 // characters and backslashes alike. A line indented deeper than the entry
 // above it continues that entry's value on a new line (an empty value
-// continued starts with that line break); a blank or comment line ends the
-// value. Python's configparser reads the same (tests/differential/ini/ says
-// where this reader differs on purpose). Sections and keys are
-// both split at "." into levels; entries before any header belong to
-// "DEFAULT". The same key again: the later value wins.
+// continued starts with that line break). Inside a value a comment line is
+// passed over and a blank line is kept as an empty line of the value, once
+// a continuation follows it. Python's configparser reads the same with its
+// default settings, as the tools that write pytest.ini or setup.cfg read
+// them (tests/differential/ini/ says where this reader differs on purpose).
+// Sections and keys are both split at "." into levels; entries before any
+// header belong to "DEFAULT". The same key again: the later value wins.
 
 #include <optional>
 #include <span>
@@ -49,6 +51,8 @@ struct Entry {
   std::vector<std::string> levels;
   std::string value;
   std::size_t indent = 0;
+  // Blank lines since the value's last line: kept only if a continuation follows.
+  std::size_t pendingBlankLines = 0;
 };
 
 class IniParser {
@@ -71,12 +75,17 @@ class IniParser {
 
   Status parseLine() {
     const std::size_t indent = line_.find_first_not_of(kBlanks);
-    if (indent == std::string_view::npos) return finishEntry();
+    // Neither a blank nor a comment line ends a value: the next line that
+    // is not indented deeper does.
+    if (indent == std::string_view::npos) {
+      if (entry_) ++entry_->pendingBlankLines;
+      return {};
+    }
     const std::string_view content = line_.substr(indent);
-    // A comment line ends a value as a blank line does.
-    if (isComment(content)) return finishEntry();
+    if (isComment(content)) return {};
     if (entry_ && indent > entry_->indent) {
-      entry_->value += '\n';
+      entry_->value.append(entry_->pendingBlankLines + 1, '\n');
+      entry_->pendingBlankLines = 0;
       entry_->value += withoutComment(content);
       return {};
     }
@@ -109,7 +118,7 @@ class IniParser {
     if (key.empty()) return failAt(separator, "expected a key before " + describeByte(line_[separator]));
 
     if (section_.size() + countKeyLevels(key) > kMaxNestingDepth) return tooDeep();
-    Entry entry{splitKeyLevels(key), {}, indent};
+    Entry entry{splitKeyLevels(key), {}, indent, 0};
 
     const std::size_t valueStart = line_.find_first_not_of(kBlanks, separator + 1);
     if (valueStart != std::string_view::npos && line_[valueStart] == '"') {

@@ -1,10 +1,13 @@
 #include <yaml-cpp/yaml.h>
 
+#include <vector>
+
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
 #include "config/formats/stream_text.h"
 #include "config/formats/yaml_scalar.h"
+#include "config/formats/yaml_second_document.h"
 #include "config/plain_form.h"
 
 namespace trellium::config::formats {
@@ -16,6 +19,24 @@ std::string messageAtMark(const YAML::Mark& mark, std::string_view message) {
   return messageAt({static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1},
                    message);
 }
+
+std::string nodeKind(const YAML::Node& node) {
+  if (node.IsMap()) return "a mapping";
+  if (node.IsNull()) return "nothing";
+  return node.IsSequence() ? "a sequence" : "a scalar";
+}
+
+// "<<" written plain, or any key tagged !!merge, as YAML's merge type has it;
+// a quoted "<<" is an ordinary key.
+bool isMergeKey(const YAML::Node& key) {
+  if (!key.IsScalar()) return false;
+  return (key.Tag() == "?" && key.Scalar() == "<<") || key.Tag() == "tag:yaml.org,2002:merge";
+}
+
+struct MergeEntry {
+  YAML::Node key;
+  YAML::Node value;
+};
 
 // Copies the document's nodes into our tree. An alias is copied out in full
 // each time it is used, each copy counted by the TreeBuilder, so a short
@@ -47,7 +68,12 @@ class NodeCopier {
       }
       case YAML::NodeType::Map: {
         Map map;
+        std::vector<MergeEntry> merges;
         for (const auto& entry : node) {
+          if (isMergeKey(entry.first)) {
+            merges.push_back({entry.first, entry.second});
+            continue;
+          }
           auto key = keyText(entry.first, depth);
           if (!key) return std::unexpected(key.error());
           if (keyTooDeep(depth, *key)) {
@@ -60,6 +86,7 @@ class NodeCopier {
             return std::unexpected(put.error());
           }
         }
+        if (auto merged = applyMerges(map, merges, depth); !merged) return std::unexpected(merged.error());
         return Value(std::move(map));
       }
       default:
@@ -84,6 +111,51 @@ class NodeCopier {
     return std::string(tag);
   }
 
+  // Adds the entries of the "<<" values (a mapping, or a list of them) that
+  // the mapping lacks: its own keys win, a later "<<" wins over an earlier
+  // one, and an earlier mapping of a list over a later one.
+  [[nodiscard]] std::expected<void, ReadError> applyMerges(Map& map, const std::vector<MergeEntry>& merges,
+                                                           std::size_t depth) {
+    for (auto entry = merges.rbegin(); entry != merges.rend(); ++entry) {
+      const YAML::Node& value = entry->value;
+      if (value.IsMap()) {
+        if (auto added = addMissing(map, value, depth); !added) return added;
+        continue;
+      }
+      if (!value.IsSequence()) {
+        // An empty value has no place of its own; its key has.
+        return std::unexpected(messageAtMark(value.IsNull() ? entry->key.Mark() : value.Mark(),
+                                             "expected a mapping or list of mappings for merging, but found " +
+                                                 nodeKind(value)));
+      }
+      for (const YAML::Node& source : value) {
+        if (!source.IsMap()) {
+          return std::unexpected(
+              messageAtMark(source.Mark(), "expected a mapping for merging, but found " + nodeKind(source)));
+        }
+        if (auto added = addMissing(map, source, depth); !added) return added;
+      }
+    }
+    return {};
+  }
+
+  // The source is built at the mapping's own level, so its entries count and
+  // nest as if written there. Merges within merges are bounded on their own,
+  // since a mapping may merge an alias of itself.
+  [[nodiscard]] std::expected<void, ReadError> addMissing(Map& map, const YAML::Node& source, std::size_t depth) {
+    if (openMerges_ == kMaxNestingDepth) {
+      return std::unexpected(ReadError::tooDeep(messageAtMark(
+          source.Mark(), "merges nested deeper than " + std::to_string(kMaxNestingDepth) + " levels")));
+    }
+    ++openMerges_;
+    auto built = build(source, depth);
+    --openMerges_;
+    if (!built) return std::unexpected(built.error());
+    // Moved, not copied: the builder counted them as it built them.
+    for (auto& [key, value] : built->as<Map>()) map.try_emplace(key, std::move(value));
+    return {};
+  }
+
   // Map keys become text: a scalar as written, anything else by its plain form.
   [[nodiscard]] std::expected<std::string, ReadError> keyText(const YAML::Node& key, std::size_t depth) {
     if (key.IsScalar()) return key.Scalar();
@@ -93,16 +165,26 @@ class NodeCopier {
   }
 
   TreeBuilder& tree_;
+  std::size_t openMerges_ = 0;
 };
 
-std::string nodeKind(const YAML::Node& node) { return node.IsSequence() ? "a sequence" : "a scalar"; }
+ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
+  return messageAtMark(secondStart, "expected a single document in the file, but another document starts here");
+}
 
 }  // namespace
 
 ReadResult readYaml(std::istream& in, ExpansionLimit limit) {
   return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
     try {
-      YAML::Node document = YAML::Load(std::string(text));
+      // All documents in one pass, so a one-document file is read once; a file
+      // of several is refused, as is a broken document after the first.
+      const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+      if (documents.size() > 1) {
+        return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
+      }
+      if (documents.empty()) return Map{};
+      const YAML::Node& document = documents.front();
       if (!document.IsDefined() || document.IsNull()) return Map{};
       if (!document.IsMap()) {
         return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
@@ -114,6 +196,7 @@ ReadResult readYaml(std::istream& in, ExpansionLimit limit) {
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const YAML::Exception& error) {
+      if (auto secondStart = secondDocumentStart(text)) return std::unexpected(moreThanOneDocument(*secondStart));
       return std::unexpected(messageAtMark(error.mark, error.msg));
     } catch (const std::exception& error) {
       return std::unexpected(std::string(error.what()));

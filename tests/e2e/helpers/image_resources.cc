@@ -3,7 +3,7 @@
 //
 //   image_resources.exe PATH   "fixed-file-version: A.B.C.D", "fixed-product-version: A.B.C.D",
 //                              "NAME: value" for each string of the first translation,
-//                              then "manifest:" and the manifest's text
+//                              then "manifest:" and the manifest's text when it has one
 //
 // A failed call prints "error: <call> <code>" and exits with status 1.
 #include <windows.h>
@@ -18,8 +18,8 @@ namespace {
 
 using UniqueModule = trellium::winapi::UniqueHandle<HMODULE, FreeLibrary>;
 
-const wchar_t* const kStringNames[] = {L"ProductName",  L"ProductVersion", L"FileDescription",
-                                       L"FileVersion",  L"InternalName",   L"OriginalFilename"};
+const wchar_t* const kStringNames[] = {L"ProductName",  L"ProductVersion",   L"FileDescription", L"FileVersion",
+                                       L"InternalName", L"OriginalFilename", L"LegalCopyright",  L"Comments"};
 
 void writeBytes(const std::string& bytes) {
   DWORD written = 0;
@@ -75,7 +75,11 @@ int printManifest(const wchar_t* path) {
   UniqueModule image(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!image) return fail(L"LoadLibraryExW");
   HRSRC found = FindResourceW(image.get(), CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
-  if (found == nullptr) return fail(L"FindResourceW");
+  if (found == nullptr) {
+    // A DLL without a manifest: nothing more to show.
+    if (GetLastError() == ERROR_RESOURCE_TYPE_NOT_FOUND) return 0;
+    return fail(L"FindResourceW");
+  }
   HGLOBAL loaded = LoadResource(image.get(), found);
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (data == nullptr) return fail(L"LoadResource");

@@ -111,7 +111,35 @@ TEST(YamlReader, GivesTree) {
        {{"1", "one"}, {"true", "yes"}, {"[a b]", "list"}}},
       {"anchors and aliases", "base: &b {x: 1}\ncopy: *b\n", {{"base", Map{{"x", 1}}}, {"copy", Map{{"x", 1}}}}},
       {"literal block", "text: |\n  one\n  two\n", {{"text", "one\ntwo\n"}}},
-      {"first document only", "a: 1\n---\na: 2\n", {{"a", 1}}},
+      {"one document marked at both ends", "# c\n---\na: 1\n...\n# after\n", {{"a", 1}}},
+      {"one empty document marked", "---\n...\n", {}},
+  };
+  expectEachTree(readYaml, cases);
+}
+
+TEST(YamlReader, MergesMappingsUnderMergeKeys) {
+  const std::string anchors = "a: &a {x: 1, y: 1}\nb: &b {x: 2, z: 2}\n";
+  const Map a{{"x", 1}, {"y", 1}};
+  const Map b{{"x", 2}, {"z", 2}};
+  const std::vector<ReadCase> cases = {
+      {"alias of a mapping", "base: &b {service: x}\n<<: *b\n", {{"base", Map{{"service", "x"}}}, {"service", "x"}}},
+      {"own key wins, written before or after", anchors + "c:\n  x: 0\n  <<: *a\nd:\n  <<: *a\n  x: 0\n",
+       {{"a", a}, {"b", b}, {"c", Map{{"x", 0}, {"y", 1}}}, {"d", Map{{"x", 0}, {"y", 1}}}}},
+      {"earlier mapping of a list wins", anchors + "c:\n  <<: [*a, *b]\n  y: 3\n",
+       {{"a", a}, {"b", b}, {"c", Map{{"x", 1}, {"y", 3}, {"z", 2}}}}},
+      {"later merge key wins", anchors + "c:\n  <<: *a\n  <<: *b\n",
+       {{"a", a}, {"b", b}, {"c", Map{{"x", 2}, {"y", 1}, {"z", 2}}}}},
+      {"merged mapping merges too", "a: &a {x: 1, <<: {y: 2}}\nc: {<<: *a, z: 3}\n",
+       {{"a", Map{{"x", 1}, {"y", 2}}}, {"c", Map{{"x", 1}, {"y", 2}, {"z", 3}}}}},
+      {"inside a list", "l:\n  - &a {x: 1}\n  - <<: *a\n    y: 2\n",
+       {{"l", List{Map{{"x", 1}}, Map{{"x", 1}, {"y", 2}}}}}},
+      {"nested values kept whole", "a: &a {db: {host: h, port: 1}}\nc:\n  <<: *a\n",
+       {{"a", Map{{"db", Map{{"host", "h"}, {"port", 1}}}}}, {"c", Map{{"db", Map{{"host", "h"}, {"port", 1}}}}}}},
+      {"empty list merges nothing", "c:\n  <<: []\n", {{"c", Map{}}}},
+      {"tagged merge key", "a: &a {x: 1}\nc: {!!merge <<: *a}\nd: {!!merge any: *a}\n",
+       {{"a", Map{{"x", 1}}}, {"c", Map{{"x", 1}}}, {"d", Map{{"x", 1}}}}},
+      {"quoted or text-tagged key is ordinary", "c: {\"<<\": {x: 1}}\nd: {'<<': 1}\ne: {!!str <<: 2}\n",
+       {{"c", Map{{"<<", Map{{"x", 1}}}}}, {"d", Map{{"<<", 1}}}, {"e", Map{{"<<", 2}}}}},
   };
   expectEachTree(readYaml, cases);
 }
@@ -137,6 +165,21 @@ TEST(YamlReader, ReportsWhereItFails) {
       {"top level scalar", "hello\n", "line 1, column 1: the document is a scalar, not a mapping"},
       {"alias expansion", aliasBomb(), "the document expands beyond the limit of 64 times its size"},
       {"too deep", "a: " + std::string(101, '[') + std::string(101, ']') + "\n", "line 1, column"},
+      {"second document", "service: 1\n---\nservice: [x]\n",
+       "line 2, column 1: expected a single document in the file, but another document starts here"},
+      {"broken second document", "service: x\n---\nb: [unclosed\n",
+       "line 2, column 1: expected a single document in the file, but another document starts here"},
+      {"empty second document", "a: 1\n...\n# c\n---\n",
+       "line 4, column 1: expected a single document in the file, but another document starts here"},
+      {"merge of a scalar", "c:\n  <<: 1\n",
+       "line 2, column 7: expected a mapping or list of mappings for merging, but found a scalar"},
+      {"merge of nothing", "c:\n  x: 1\n  <<:\n",
+       "line 3, column 3: expected a mapping or list of mappings for merging, but found nothing"},
+      {"merge of a list holding a scalar", "a: &a {x: 1}\nc:\n  <<: [*a, 1]\n",
+       "line 3, column 12: expected a mapping for merging, but found a scalar"},
+      {"merge of itself", "a: &a {x: 1, <<: *a}\n", "line 1, column 4: merges nested deeper than 100 levels"},
+      {"merge of a list of lists", "c:\n  <<: [[{a: 1}]]\n",
+       "line 2, column 8: expected a mapping for merging, but found a sequence"},
   };
   expectEachErrorStartingWith(readYaml, cases);
 }
