@@ -175,11 +175,12 @@ ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
 }  // namespace
 
 ReadResult readYaml(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+  return parseDocumentText(in, limit, [](std::string_view view, TreeBuilder& tree) -> ReadResult {
+    const std::string text(view);
     try {
       // All documents in one pass, so a one-document file is read once; a file
       // of several is refused, as is a broken document after the first.
-      const std::vector<YAML::Node> documents = YAML::LoadAll(std::string(text));
+      const std::vector<YAML::Node> documents = YAML::LoadAll(text);
       if (documents.size() > 1) {
         return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
       }
