@@ -134,7 +134,7 @@ inline void flatten(const Map& map, const std::string& prefix, Map& flat) {
 // and the program's message. `flat` lists the leaves under their joined keys.
 inline std::string programReading(FormatReader reader, bool flat, const std::string& input) {
   std::istringstream in(input);
-  const ReadResult result = reader(in);
+  const ReadResult result = reader(in, {});
   if (!result) return "error: " + result.error().message + "\n";
   Map shown;
   if (flat) {

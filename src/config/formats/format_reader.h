@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/formats/expansion_limit.h"
 #include "config/formats/key_levels.h"
 #include "config/value.h"
 #include "diagnostics/error_kind.h"
@@ -37,20 +38,21 @@ struct ReadError {
   friend std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message; }
 };
 
-// Every format reader turns a whole document into its top map, or refuses it.
-// Readers never throw, except std::bad_alloc when the document cannot be held
-// in memory.
+// Every format reader turns a whole document into its top map, or refuses it,
+// also when the tree would hold more than `limit` allows for the document's
+// size (kTooLarge). Readers never throw, except std::bad_alloc when the
+// document cannot be held in memory.
 using ReadResult = std::expected<Map, ReadError>;
 
-[[nodiscard]] ReadResult readJson(std::istream& in);
-[[nodiscard]] ReadResult readToml(std::istream& in);
-[[nodiscard]] ReadResult readYaml(std::istream& in);
-[[nodiscard]] ReadResult readHcl(std::istream& in);
-[[nodiscard]] ReadResult readJavaProperties(std::istream& in);
-[[nodiscard]] ReadResult readDotenv(std::istream& in);
-[[nodiscard]] ReadResult readIni(std::istream& in);
+[[nodiscard]] ReadResult readJson(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readToml(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readYaml(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readHcl(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readJavaProperties(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readDotenv(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readIni(std::istream& in, ExpansionLimit limit = {});
 
-using FormatReader = ReadResult (*)(std::istream&);
+using FormatReader = ReadResult (*)(std::istream&, ExpansionLimit);
 // The reader of a configuration file's extension (without the "."); INI for
 // any extension that names no other format.
 FormatReader readerForExtension(std::string_view extension);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "config/formats/format_reader.h"
+#include "config/formats/tree_builder.h"
 
 namespace trellium::config::formats {
 
@@ -23,12 +24,15 @@ namespace trellium::config::formats {
 [[nodiscard]] std::expected<std::string, std::string> readDocumentText(std::istream& in);
 
 // Reads the document's text as readDocumentText does and parses it with
-// `parse`, a callable from the text's view to a ReadResult.
+// `parse`, a callable from the text's view and the TreeBuilder that holds the
+// tree to `limit` for the text's size, to a ReadResult. Every reader starts
+// here.
 template <typename Parse>
-[[nodiscard]] ReadResult parseDocumentText(std::istream& in, Parse parse) {
+[[nodiscard]] ReadResult parseDocumentText(std::istream& in, ExpansionLimit limit, Parse parse) {
   auto text = readDocumentText(in);
   if (!text) return std::unexpected(ReadError(std::move(text.error())));
-  return parse(std::string_view(*text));
+  TreeBuilder tree(text->size(), limit);
+  return parse(std::string_view(*text), tree);
 }
 
 }  // namespace trellium::config::formats

@@ -15,11 +15,11 @@
 // the checks run on each row, given the reader under test.
 namespace trellium::config::formats::testing {
 
-using Reader = ReadResult (*)(std::istream&);
+using Reader = ReadResult (*)(std::istream&, ExpansionLimit);
 
 inline ReadResult readText(Reader reader, const std::string& text) {
   std::istringstream in(text);
-  return reader(in);
+  return reader(in, {});
 }
 
 // A document that must read into exactly this tree.
