@@ -81,7 +81,7 @@ std::vector<FrameLocation> resolveFrame(void* returnAddress) {
   std::lock_guard guard(symbolLock());
   const SymbolReader& reader = symbolReader();
   if (!reader.usable()) return {};
-  HANDLE process = GetCurrentProcess();
+  HANDLE process = reader.session;
   // A return address points after the call; one byte back lies in the call.
   DWORD64 address = reinterpret_cast<DWORD64>(returnAddress) - 1;
   if (reader.readsInlineFrames()) {

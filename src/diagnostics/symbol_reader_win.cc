@@ -1,7 +1,11 @@
 #include "diagnostics/symbol_reader_win.h"
 
-#include <string>
+#include <psapi.h>
 
+#include <string>
+#include <vector>
+
+#include "winapi/growing_buffer.h"
 #include "winapi/program_path.h"
 
 namespace trellium::diagnostics {
@@ -33,6 +37,41 @@ std::wstring symbolSearchPath() {
 constexpr DWORD kSymbolOptions = SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_IGNORE_CVREC |
                                  SYMOPT_IGNORE_NT_SYMPATH | SYMOPT_DISABLE_SYMSRV_AUTODETECT;
 
+// What dbghelp knows this process's symbols by. Not the process's handle:
+// given a live process, Wine's dbghelp reads its whole environment again for
+// every module, so a report's cost grew with the environment's size (about a
+// millisecond a variable). Windows' dbghelp takes any unique value; the
+// program's load address is one and never a kernel handle.
+HANDLE symbolSession() { return reinterpret_cast<HANDLE>(GetModuleHandleW(nullptr)); }
+
+// The modules loaded in this process now, as dbghelp's own look at a live
+// process would find them.
+std::vector<HMODULE> loadedModules() {
+  auto modules = winapi::fillGrowingBuffer<std::vector<HMODULE>>(
+      64, [](HMODULE* data, std::size_t capacity) -> std::expected<std::size_t, DWORD> {
+        DWORD needed = 0;
+        if (!EnumProcessModules(GetCurrentProcess(), data, static_cast<DWORD>(capacity * sizeof(HMODULE)), &needed)) {
+          return std::unexpected(GetLastError());
+        }
+        return needed / sizeof(HMODULE);
+      });
+  return modules ? *std::move(modules) : std::vector<HMODULE>{};
+}
+
+// Tells dbghelp of every module, each at its place in memory; one it cannot
+// read leaves that module's frames unknown.
+void loadModuleSymbols(HMODULE dbghelp, HANDLE session) {
+  auto loadModule = symbolFunction<decltype(SymLoadModuleExW)>(dbghelp, "SymLoadModuleExW");
+  if (loadModule == nullptr) return;
+  for (HMODULE module : loadedModules()) {
+    auto path = winapi::modulePath(module);
+    MODULEINFO info{};
+    if (!path || !GetModuleInformation(GetCurrentProcess(), module, &info, sizeof(info))) continue;
+    (void)loadModule(session, nullptr, path->c_str(), nullptr, reinterpret_cast<DWORD64>(info.lpBaseOfDll),
+                     info.SizeOfImage, nullptr, 0);  // a module without symbols shows its frames as unknown
+  }
+}
+
 SymbolReader loadSymbolReader() {
   // From System32 alone: a dbghelp.dll in the program's or the current folder
   // would otherwise run inside a service of LocalSystem. It stays loaded for
@@ -44,8 +83,11 @@ SymbolReader loadSymbolReader() {
   const std::wstring searchPath = symbolSearchPath();
   if (setOptions == nullptr || initialize == nullptr || searchPath.empty()) return {};
   setOptions(kSymbolOptions);
-  if (!initialize(GetCurrentProcess(), searchPath.c_str(), TRUE)) return {};
+  const HANDLE session = symbolSession();
+  if (!initialize(session, searchPath.c_str(), FALSE)) return {};
+  loadModuleSymbols(module, session);
   return {
+      .session = session,
       .fromAddress = symbolFunction<decltype(SymFromAddrW)>(module, "SymFromAddrW"),
       .lineFromAddress = symbolFunction<decltype(SymGetLineFromAddrW64)>(module, "SymGetLineFromAddrW64"),
       .addrIncludeInlineTrace = symbolFunction<AddrIncludeInlineTraceCall>(module, "SymAddrIncludeInlineTrace"),

@@ -19,8 +19,10 @@ using LineFromInlineContextCall = BOOL WINAPI(HANDLE process, DWORD64 address, U
                                               DWORD64 moduleBase, DWORD* displacement, IMAGEHLP_LINEW64* line);
 
 // The dbghelp calls that resolve code addresses, initialised for this
-// process with the program's folder as the only place to look for PDBs.
+// process's modules with the program's folder as the only place to look for
+// PDBs. Every call takes `session`, the value dbghelp knows this reader by.
 struct SymbolReader {
+  HANDLE session = nullptr;
   decltype(SymFromAddrW)* fromAddress = nullptr;
   decltype(SymGetLineFromAddrW64)* lineFromAddress = nullptr;
   // Null where dbghelp has no inline frames; frames are then plain.
