@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
       if (!visited.emplace(setting.key, shown).second) std::abort();
     });
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
-    const formats::ReadResult tree = formats::readerForExtension(extension)(in);
+    const std::string_view document(reinterpret_cast<const char*>(data + 1), size - 1);
+    const formats::ReadResult tree = formats::readerForExtension(extension)(document);
     if (!tree) std::abort();
     const Map lowered = lowerCaseKeys(*tree);
     const std::vector<std::string> keys = trellium::testing::everyKey(lowered);

@@ -12,7 +12,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -160,8 +160,8 @@ class DotenvParser {
 
 }  // namespace
 
-ReadResult readDotenv(std::istream& in) {
-  return parseDocumentText(in, [](std::string_view text) { return DotenvParser(text).parse(); });
+ReadResult readDotenv(std::string_view document) {
+  return parseDocumentText(document, [](std::string_view text) { return DotenvParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -37,20 +36,21 @@ struct ReadError {
   friend std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message; }
 };
 
-// Every format reader turns a whole document into its top map, or refuses it.
+// Every format reader turns a whole document, given as its bytes, into its top
+// map, or refuses it.
 // Readers never throw, except std::bad_alloc when the document cannot be held
 // in memory.
 using ReadResult = std::expected<Map, ReadError>;
 
-[[nodiscard]] ReadResult readJson(std::istream& in);
-[[nodiscard]] ReadResult readToml(std::istream& in);
-[[nodiscard]] ReadResult readYaml(std::istream& in);
-[[nodiscard]] ReadResult readHcl(std::istream& in);
-[[nodiscard]] ReadResult readJavaProperties(std::istream& in);
-[[nodiscard]] ReadResult readDotenv(std::istream& in);
-[[nodiscard]] ReadResult readIni(std::istream& in);
+[[nodiscard]] ReadResult readJson(std::string_view document);
+[[nodiscard]] ReadResult readToml(std::string_view document);
+[[nodiscard]] ReadResult readYaml(std::string_view document);
+[[nodiscard]] ReadResult readHcl(std::string_view document);
+[[nodiscard]] ReadResult readJavaProperties(std::string_view document);
+[[nodiscard]] ReadResult readDotenv(std::string_view document);
+[[nodiscard]] ReadResult readIni(std::string_view document);
 
-using FormatReader = ReadResult (*)(std::istream&);
+using FormatReader = ReadResult (*)(std::string_view);
 // The reader of a configuration file's extension (without the "."); INI for
 // any extension that names no other format.
 FormatReader readerForExtension(std::string_view extension);

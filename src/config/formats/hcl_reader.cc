@@ -21,7 +21,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/hcl_lexer.h"
 #include "config/formats/key_levels.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -236,8 +236,8 @@ class HclParser {
 
 }  // namespace
 
-ReadResult readHcl(std::istream& in) {
-  return parseDocumentText(in, [](std::string_view text) { return HclParser(text).parseDocument(); });
+ReadResult readHcl(std::string_view document) {
+  return parseDocumentText(document, [](std::string_view text) { return HclParser(text).parseDocument(); });
 }
 
 }  // namespace trellium::config::formats

@@ -19,7 +19,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -180,8 +180,8 @@ class IniParser {
 
 }  // namespace
 
-ReadResult readIni(std::istream& in) {
-  return parseDocumentText(in, [](std::string_view text) { return IniParser(text).parse(); });
+ReadResult readIni(std::string_view document) {
+  return parseDocumentText(document, [](std::string_view text) { return IniParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

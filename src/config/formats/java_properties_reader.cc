@@ -20,7 +20,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "diagnostics/utf8.h"
 
 namespace trellium::config::formats {
@@ -183,8 +183,8 @@ class PropertiesParser {
 
 }  // namespace
 
-ReadResult readJavaProperties(std::istream& in) {
-  return parseDocumentText(in, [](std::string_view text) { return PropertiesParser(text).parse(); });
+ReadResult readJavaProperties(std::string_view document) {
+  return parseDocumentText(document, [](std::string_view text) { return PropertiesParser(text).parse(); });
 }
 
 }  // namespace trellium::config::formats

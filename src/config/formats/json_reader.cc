@@ -7,7 +7,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 
@@ -134,12 +134,11 @@ std::string kindOf(const Value& value) {
 
 }  // namespace
 
-ReadResult readJson(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
+ReadResult readJson(std::string_view bytes) {
+  const DocumentText text(bytes);
   TreeBuilder builder;
   try {
-    if (!Json::sax_parse(*text, &builder)) return std::unexpected(builder.failure(*text));
+    if (!Json::sax_parse(text.view(), &builder)) return std::unexpected(builder.failure(text.view()));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& error) {

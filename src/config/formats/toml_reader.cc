@@ -25,7 +25,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "config/formats/toml_key_depth.h"
 
 namespace trellium::config::formats {
@@ -96,13 +96,12 @@ Value dateTimeValue(const T& moment) {
 
 }  // namespace
 
-ReadResult readToml(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
-  if (auto deep = findTooDeepTomlKey(*text)) {
+ReadResult readToml(std::string_view bytes) {
+  const DocumentText text(bytes);
+  if (auto deep = findTooDeepTomlKey(text.view())) {
     return std::unexpected(ReadError::tooDeep(messageAt(*deep, ""), "key nested deeper than"));
   }
-  toml::parse_result parsed = toml::parse(*text);
+  toml::parse_result parsed = toml::parse(text.view());
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
     return std::unexpected(messageAt({error.source().begin.line, error.source().begin.column},

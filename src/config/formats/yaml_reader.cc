@@ -5,7 +5,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "config/formats/yaml_scalar.h"
 #include "config/formats/yaml_second_document.h"
 #include "config/plain_form.h"
@@ -170,15 +170,15 @@ ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
 
 }  // namespace
 
-ReadResult readYaml(std::istream& in) {
-  auto text = readDocumentText(in);
-  if (!text) return std::unexpected(text.error());
+ReadResult readYaml(std::string_view bytes) {
+  // The library reads a stream of its own, made from a string.
+  const std::string text(DocumentText(bytes).view());
   try {
     // All documents in one pass, so a one-document file is read once; a file
     // of several is refused, as is a broken document after the first.
-    const std::vector<YAML::Node> documents = YAML::LoadAll(*text);
+    const std::vector<YAML::Node> documents = YAML::LoadAll(text);
     if (documents.size() > 1) {
-      return std::unexpected(moreThanOneDocument(secondDocumentStart(*text).value_or(documents[1].Mark())));
+      return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
     }
     if (documents.empty()) return Map{};
     const YAML::Node& document = documents.front();
@@ -194,7 +194,7 @@ ReadResult readYaml(std::istream& in) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const YAML::Exception& error) {
-    if (auto secondStart = secondDocumentStart(*text)) return std::unexpected(moreThanOneDocument(*secondStart));
+    if (auto secondStart = secondDocumentStart(text)) return std::unexpected(moreThanOneDocument(*secondStart));
     return std::unexpected(messageAtMark(error.mark, error.msg));
   } catch (const std::exception& error) {
     return std::unexpected(std::string(error.what()));
