@@ -242,6 +242,54 @@ def worst_rows(samples, facts):
     return rows
 
 
+# The shapes that once expanded beyond their files (bench/config/expansion_shapes.h):
+# from a base, one dimension doubled at a time, with the same goal as the worst
+# shape's; then the files as first met.
+EXPANSION_SHAPES = [
+    ("ini-collision", "INI section meeting a value: 24 levels of 240-letter names, 1,200 entries",
+     [("levels", "levels"), ("names", "name length"), ("entries", "entries")],
+     [("first-met", "as first met: 96 levels of 1,000 letters, 5,000 entries, value first"),
+      ("first-met-section-first", "as first met, section first"),
+      ("long-level", "one level of 200,000 letters, 5,000 entries")]),
+    ("yaml-aliases", "YAML aliases: 200 letters, 1,200 aliases",
+     [("text", "text length"), ("aliases", "aliases")], []),
+    ("environment", "JSON of 2,000 keys against 2,000 variables of the same name length (16)",
+     [("keys", "keys"), ("variables", "variables"), ("names", "name length")], []),
+]
+
+
+def expansion_rows(samples, facts):
+    rows = []
+    for prefix, title, doublings, extras in EXPANSION_SHAPES:
+        base = f"{prefix}-base"
+        base_ms = statistics.median(samples[base]["subject"])
+        base_size, base_peak = facts[("size", base)], facts[("peak", base)]
+        rows.append([f"{title}, {base_size / 1e3:,.0f} KB (native)", "—",
+                     median_range(samples[base]["subject"], digits=2),
+                     f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""])
+        for variant, dimension in doublings:
+            figure = f"{prefix}-{variant}"
+            size_factor = facts[("size", figure)] / base_size
+            time_factor = statistics.median(samples[figure]["subject"]) / base_ms
+            peak_factor = facts[("peak", figure)] / base_peak
+            rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
+                         median_range(samples[figure]["subject"], digits=2),
+                         f"time ×{time_factor:.2f}, peak memory ×{peak_factor:.2f}", f"≤ ×{WORST_GOAL:.2f} each",
+                         verdict(max(time_factor, peak_factor), WORST_GOAL)])
+        for variant, description in extras:
+            figure = f"{prefix}-{variant}"
+            size, peak = facts[("size", figure)], facts[("peak", figure)]
+            rows.append([f"…{description}, {size / 1e3:,.0f} KB", "—", median_range(samples[figure]["subject"], digits=2),
+                         f"peak {peak / MIB:.2f} MiB, {peak / size:.1f}× the file", "< 100 ms",
+                         verdict(statistics.median(samples[figure]["subject"]), 100)])
+    refusal = "refusal-yaml-aliases"
+    size = facts[("size", refusal)]
+    rows.append([f"Expansion limit refusing YAML of 50,000 aliases of 40,000 letters, {size / 1e3:,.0f} KB (native)",
+                 "—", median_range(samples[refusal]["subject"], digits=2), "refused", "< 1 s",
+                 verdict(statistics.median(samples[refusal]["subject"]), 1000)])
+    return rows
+
+
 def read_image_space(win_build):
     bin_dir = win_build / "bin"
     return image_map.image_space((bin_dir / "trellium.map").read_text(),
@@ -317,6 +365,7 @@ def main():
     space = read_image_space(win_build)
     rows = (wine_rows(wine_samples, wine_facts) + config_rows(config_samples, config_facts) +
             deep_rows(config_samples, config_facts) + worst_rows(config_samples, config_facts) +
+            expansion_rows(config_samples, config_facts) +
             size_rows(win_build, space))
     growth = wine_facts[("check", "private-growth-8MiB")] / MIB
     report = "\n".join([

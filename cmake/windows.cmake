@@ -47,6 +47,7 @@ enable_language(RC)
 include(cmake/engine.cmake)
 
 trellium_add_module_libraries("_posix" ${TRELLIUM_MODULES})
+target_link_libraries(trellium_os PUBLIC ntdll)
 target_link_libraries(trellium_config PUBLIC third_party_headers yaml-cpp)
 target_link_libraries(trellium_servicemanager PUBLIC advapi32 ntdll)
 target_link_libraries(trellium_gateway PUBLIC tolvane_import)

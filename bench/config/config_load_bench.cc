@@ -25,6 +25,15 @@
 //   peak worst-EXT-VARIANT BYTES
 //   sample worst-EXT-VARIANT subject MILLISECONDS
 //
+// and the same for the shapes that once expanded beyond their files
+// (expansion_shapes.h): an INI section meeting a value (ini-collision-*),
+// YAML aliases below the expansion limit (yaml-aliases-*) and JSON keys
+// looked up against an environment of many variables (environment-*); then
+// the time the expansion limit takes to refuse the YAML file of 50,000
+// aliases of 40,000 letters:
+//
+//   sample refusal-yaml-aliases subject MILLISECONDS
+//
 //   config_load_bench ROUNDS WARMUP
 #include <chrono>
 #include <cstdio>
@@ -35,13 +44,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "config/config_decoder.h"
 #include "config/config_dump.h"
 #include "config/config_reader.h"
+#include "diagnostics/error_kind.h"
 #include "config/setting_table.h"
 #include "allocation_counter.h"
+#include "expansion_shapes.h"
 #include "library_parse.h"
 #include "os/environment.h"
 #include "sample_documents.h"
@@ -122,13 +134,12 @@ void measureDeep(std::size_t depth, const fs::path& root, int rounds, int warmup
   std::fflush(stdout);
 }
 
-void measureWorst(Format format, const std::string& variant, const WorstShape& shape, const fs::path& root,
-                  int rounds, int warmup) {
-  const std::string figure = "worst-" + std::string(extensionOf(format)) + "-" + variant;
+// The whole load of `document` as config.<extension>, with the most memory it held.
+void measureShape(const std::string& figure, std::string_view extension, const std::string& document,
+                  const fs::path& root, int rounds, int warmup) {
   const fs::path directory = root / figure;
   fs::create_directories(directory);
-  const std::string document = worstShapeDocument(format, shape);
-  std::ofstream(directory / ("config." + std::string(extensionOf(format))), std::ios::binary) << document;
+  std::ofstream(directory / ("config." + std::string(extension)), std::ios::binary) << document;
   std::printf("size %s %zu\n", figure.c_str(), document.size());
   startPeak();
   timedFullLoad(directory);
@@ -138,6 +149,83 @@ void measureWorst(Format format, const std::string& variant, const WorstShape& s
     if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), subject);
   }
   std::fflush(stdout);
+}
+
+void measureWorst(Format format, const std::string& variant, const WorstShape& shape, const fs::path& root,
+                  int rounds, int warmup) {
+  measureShape("worst-" + std::string(extensionOf(format)) + "-" + variant, extensionOf(format),
+               worstShapeDocument(format, shape), root, rounds, warmup);
+}
+
+void measureIniCollisions(const fs::path& root, int rounds, int warmup) {
+  constexpr IniCollision kBase{.levels = 24, .nameLength = 240, .entries = 1'200};
+  const auto measureIni = [&](const std::string& variant, const IniCollision& shape) {
+    measureShape("ini-collision-" + variant, "ini", iniCollisionDocument(shape), root, rounds, warmup);
+  };
+  measureIni("base", kBase);
+  measureIni("levels", {2 * kBase.levels, kBase.nameLength, kBase.entries});
+  measureIni("names", {kBase.levels, 2 * kBase.nameLength, kBase.entries});
+  measureIni("entries", {kBase.levels, kBase.nameLength, 2 * kBase.entries});
+  measureIni("first-met", {.levels = 96, .nameLength = 1'000, .entries = 5'000});
+  measureIni("first-met-section-first", {.levels = 96, .nameLength = 1'000, .entries = 5'000, .valueFirst = false});
+  measureIni("long-level", {.levels = 1, .nameLength = 200'000, .entries = 5'000});
+}
+
+void measureYamlAliases(const fs::path& root, int rounds, int warmup) {
+  constexpr YamlAliases kBase{.textLength = 200, .aliases = 1'200};
+  const auto measureYaml = [&](const std::string& variant, const YamlAliases& shape) {
+    measureShape("yaml-aliases-" + variant, "yaml", yamlAliasesDocument(shape), root, rounds, warmup);
+  };
+  measureYaml("base", kBase);
+  measureYaml("text", {2 * kBase.textLength, kBase.aliases});
+  measureYaml("aliases", {kBase.textLength, 2 * kBase.aliases});
+
+  const std::string figure = "refusal-yaml-aliases";
+  const fs::path directory = root / figure;
+  fs::create_directories(directory);
+  const std::string document = yamlAliasesDocument({.textLength = 40'000, .aliases = 50'000});
+  std::ofstream(directory / "config.yaml", std::ios::binary) << document;
+  std::printf("size %s %zu\n", figure.c_str(), document.size());
+  for (int round = 0; round < warmup + rounds; ++round) {
+    config::ConfigReader reader;
+    reader.addSearchDirectory(directory.string());
+    diagnostics::Status read;
+    const double ms = millisecondsOf([&] { read = reader.readConfigFile(); });
+    if (read || read.error().kind() != diagnostics::ErrorKind::kTooLarge) fail("the expansion limit let through " + figure);
+    if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), ms);
+  }
+  std::fflush(stdout);
+}
+
+// The process's environment holds `count` variables "GATEWAY_V...", named as
+// long as the keys' variables, and no others of that prefix.
+void setVariables(std::size_t count, std::size_t nameLength) {
+  static std::size_t set = 0;
+  static std::size_t setLength = 0;
+  const auto name = [](std::size_t i, std::size_t length) {
+    std::string digits = std::to_string(i);
+    return "GATEWAY_V" + std::string(length - 1 - digits.size(), '0') + digits;
+  };
+  for (std::size_t i = 0; i < set; ++i) unsetenv(name(i, setLength).c_str());
+  for (std::size_t i = 0; i < count; ++i) setenv(name(i, nameLength).c_str(), "x", 1);
+  set = count;
+  setLength = nameLength;
+}
+
+void measureEnvironmentSize(const fs::path& root, int rounds, int warmup) {
+  constexpr std::size_t kKeys = 2'000;
+  constexpr std::size_t kVariables = 2'000;
+  constexpr std::size_t kNameLength = 16;
+  const auto measureEnvironment = [&](const std::string& variant, std::size_t keys, std::size_t variables,
+                                      std::size_t nameLength) {
+    setVariables(variables, nameLength);
+    measureShape("environment-" + variant, "json", jsonKeysDocument(keys, nameLength), root, rounds, warmup);
+  };
+  measureEnvironment("base", kKeys, kVariables, kNameLength);
+  measureEnvironment("keys", 2 * kKeys, kVariables, kNameLength);
+  measureEnvironment("variables", kKeys, 2 * kVariables, kNameLength);
+  measureEnvironment("names", kKeys, kVariables, 2 * kNameLength);
+  setVariables(0, kNameLength);
 }
 
 void measure(Format format, const fs::path& root, int rounds, int warmup) {
@@ -193,6 +281,9 @@ int main(int argc, char** argv) {
     measureWorst(format, "maps", {2 * kBase.maps, kBase.nameLength, kBase.leaves}, root, rounds, warmup);
   }
   measureWorst(Format::Json, "first-met", {.maps = 99, .nameLength = 1'000, .leaves = 5'000}, root, rounds, warmup);
+  measureIniCollisions(root, rounds, warmup);
+  measureYamlAliases(root, rounds, warmup);
+  measureEnvironmentSize(root, rounds, warmup);
   std::filesystem::remove_all(root);
   return 0;
 }

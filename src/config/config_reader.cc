@@ -30,11 +30,12 @@ std::optional<FoundFile> findConfigFile(const std::vector<std::string>& director
   return std::nullopt;
 }
 
-// A tree deeper than the readers allow is named with its file's path; other
-// refusals keep the reader's words alone. The error keeps the reader's kind.
+// A tree deeper or larger than the readers allow is named with its file's
+// path; other refusals keep the reader's words alone. The error keeps the
+// reader's kind.
 diagnostics::Error parseError(std::string_view path, const formats::ReadError& error) {
   std::string text = "While parsing config: ";
-  if (error.kind == diagnostics::ErrorKind::kTooDeep) {
+  if (error.kind == diagnostics::ErrorKind::kTooDeep || error.kind == diagnostics::ErrorKind::kTooLarge) {
     text += path;
     text += ": ";
   }
@@ -81,7 +82,7 @@ diagnostics::Status ConfigReader::readConfigFile() {
   try {
     auto content = os::readWholeFile(found->path);
     if (!content) return std::unexpected(content.error());
-    formats::ReadResult tree = formats::readerForExtension(found->extension)(*content);
+    formats::ReadResult tree = formats::readerForExtension(found->extension)(*content, {});
     if (!tree) return std::unexpected(parseError(found->path, tree.error()));
     fileValues_ = lowerCaseKeys(std::move(*tree));
   } catch (const std::bad_alloc&) {
@@ -199,12 +200,13 @@ Map ConfigReader::settingsUnder(std::span<const std::string_view> topLevelKeys) 
     if (maps.size() > setting.keptLevels) maps.resize(setting.keptLevels);
     if (setting.value == nullptr) return;
     Map* map = maps.empty() ? &settings : maps.back();
-    // A level on the way that holds no map is replaced by one.
+    // A level on the way that holds a value keeps it: the keys below it are
+    // left out rather than put a map in the value's place.
     for (std::size_t i = maps.size(); i + 1 < setting.levels.size(); ++i) {
       const std::string_view level = setting.levels[i];
       auto next = map->find(level);
       if (next == map->end()) next = map->emplace(std::string(level), Map{}).first;
-      if (!next->second.is<Map>()) next->second = Value(Map{});
+      if (!next->second.is<Map>()) return;
       map = &next->second.as<Map>();
       maps.push_back(map);
     }

@@ -41,8 +41,8 @@ class ConfigReader {
   // lower-case keys, the file values. No file found is no error: the values
   // stay as they are. A file that cannot be read, or not held in memory,
   // fails as the system reports it; one that cannot be parsed with "While
-  // parsing config: " and the reader's message, which for a tree deeper than
-  // the readers allow is led by the file's path.
+  // parsing config: " and the reader's message, which for a tree deeper or
+  // larger than the readers allow is led by the file's path.
   diagnostics::Status readConfigFile();
 
   // The path of the file read; empty before one is found.
@@ -74,8 +74,8 @@ class ConfigReader {
 
   // Every key that has a value and whose first level is one of
   // `topLevelKeys`, as a tree split at ".". Where a key is both a value and
-  // the start of longer keys, the longer ones win. Nothing is looked up for
-  // the other keys.
+  // the start of longer keys, the value wins and the longer ones are left
+  // out. Nothing is looked up for the other keys.
   Map settingsUnder(std::span<const std::string_view> topLevelKeys) const;
 
  private:

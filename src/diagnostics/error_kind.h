@@ -10,6 +10,8 @@ enum class ErrorKind {
   kNotFound,
   // A document nests deeper than its reader takes.
   kTooDeep,
+  // A document's values take more than its size allows.
+  kTooLarge,
   kTimedOut,
   // The command line asked for the usage listing, which is the text.
   kUsageRequested,

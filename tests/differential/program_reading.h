@@ -132,7 +132,7 @@ inline void flatten(const Map& map, const std::string& prefix, Map& flat) {
 // The program's reading in the corpus's rendering; a refusal is "error: "
 // and the program's message. `flat` lists the leaves under their joined keys.
 inline std::string programReading(FormatReader reader, bool flat, const std::string& input) {
-  const ReadResult result = reader(input);
+  const ReadResult result = reader(input, {});
   if (!result) return "error: " + result.error().message + "\n";
   Map shown;
   if (flat) {

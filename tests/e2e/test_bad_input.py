@@ -51,6 +51,12 @@ CASES = [
          Report("While parsing config: line 1, column 7: double-quoted value is not closed", LOADING)),
     Case("malformed INI", {"config.ini": "[section\n"}, ["-service", "{action}"], 1,
          Report("While parsing config: line 1, column 9: expected ']' to close the section header", LOADING)),
+    # 50,000 aliases of a 40,000-letter text stand for 2 GB: refused once its
+    # copies pass 64 times the file's size plus 8 MiB, long before that.
+    Case("YAML expanding beyond the limit", {"config.yaml": "s: &s " + "x" * 40000 + "\nl:\n" + "- *s\n" * 50000},
+         ["-service", "{action}"], 1,
+         Report("While parsing config: {folder}\\config.yaml: the document expands beyond the limit of 64 times "
+                "its size plus 8388608 bytes", LOADING)),
     Case("file without read permission", {"config.yaml": "debug: true\n"}, ["-service", "{action}"], 1,
          Report(tuple(f"open {{folder}}\\config.yaml: {text}" for text in ACCESS_DENIED), LOADING),
          unreadable=("config.yaml",)),

@@ -1,13 +1,16 @@
 // The whole path a configuration file takes: found among the candidates,
 // read, parsed, its keys split into levels and looked up past the
 // environment, decoded into Config, and dumped. The first byte picks the
-// extension; the rest is the file.
+// extension; the rest is the file. Every input is held to the bound on cost:
+// its tree holds at most what the expansion limit allows for its size, and
+// the load takes at most a fixed processor time per byte.
 
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +26,7 @@
 #include "config/config_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/format_reader.h"
+#include "config/formats/tree_builder.h"
 #include "config/key_tree.h"
 #include "config/plain_form.h"
 #include "config/setting_table.h"
@@ -47,6 +51,17 @@ const std::filesystem::path& scratchFolder() {
 // Held against the single walk on inputs small enough for its cost.
 constexpr std::size_t kLargestOracleInput = 4096;
 
+// Processor time the whole load may take: a fixed start plus so much per byte
+// of the file, both far above what any shape costs when it costs what its
+// size does (sanitizers included), far below what a shape growing with the
+// square of a dimension costs at the sizes the seeds hold. The start covers
+// building the expansion limit's floor, which a small file of YAML aliases
+// may fill before it is refused (about a second under the sanitizers).
+constexpr double kLoadSecondsAtStart = 2.0;
+constexpr double kLoadSecondsPerByte = 10e-6;
+
+double processorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 // Variables that hide or replace some of the keys the seeds hold.
 std::optional<std::string> environment(std::string_view name) {
   if (name == "GATEWAY_DEBUG") return "1";
@@ -64,6 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
 
+  const double loadStart = processorSeconds();
+  const auto checkLoadTime = [&] {
+    if (processorSeconds() - loadStart > kLoadSecondsAtStart + kLoadSecondsPerByte * static_cast<double>(size)) {
+      std::abort();
+    }
+  };
   ConfigReader reader;
   reader.turnOnAutomaticEnvironment(environment);
   reader.setEnvironmentPrefix("GATEWAY");
@@ -72,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = reader.readConfigFile();
   std::filesystem::remove(file);
   if (!read) {
+    checkLoadTime();
     if (read.error().plainText().empty()) std::abort();
     return 0;
   }
@@ -85,6 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Config config;
   auto decoded = decodeConfig(reader.settingsUnder(kSettingKeys), config);
   if (!decoded && decoded.error().plainText().empty()) std::abort();
+  checkLoadTime();
+
+  // The tree a reader makes holds no more than the limit allows for its file.
+  const std::string_view document(reinterpret_cast<const char*>(data + 1), size - 1);
+  const formats::ReadResult tree = formats::readerForExtension(extension)(document, {});
+  if (!tree || formats::treeBytes(*tree) > formats::ExpansionLimit{}.forDocument(size - 1)) std::abort();
 
   // What by its nature costs the total length of all keys, on small inputs
   // only: the walk over all keys agrees with lookups one key at a time from
@@ -96,9 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           setting.value == nullptr ? plainForm(std::optional<Value>()) : plainForm(*setting.value);
       if (!visited.emplace(setting.key, shown).second) std::abort();
     });
-    const std::string_view document(reinterpret_cast<const char*>(data + 1), size - 1);
-    const formats::ReadResult tree = formats::readerForExtension(extension)(document);
-    if (!tree) std::abort();
     const Map lowered = lowerCaseKeys(*tree);
     const std::vector<std::string> keys = trellium::testing::everyKey(lowered);
     if (keys.size() != visited.size()) std::abort();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/formats/format_reader.h"
+#include "config/formats/tree_builder.h"
 
 namespace trellium::config::formats {
 
@@ -31,12 +32,14 @@ class DocumentText {
   std::string_view text_;
 };
 
-// Parses the document's text with `parse`, a callable from the text's view to
-// a ReadResult.
+// Parses the document's text with `parse`, a callable from the text's view and
+// the TreeBuilder that holds the tree to `limit` for the text's size, to a
+// ReadResult. Every reader starts here.
 template <typename Parse>
-[[nodiscard]] ReadResult parseDocumentText(std::string_view bytes, Parse parse) {
+[[nodiscard]] ReadResult parseDocumentText(std::string_view bytes, ExpansionLimit limit, Parse parse) {
   const DocumentText text(bytes);
-  return parse(text.view());
+  TreeBuilder tree(text.view().size(), limit);
+  return parse(text.view(), tree);
 }
 
 }  // namespace trellium::config::formats

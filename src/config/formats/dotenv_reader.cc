@@ -26,7 +26,7 @@ bool isKeyCharacter(char c) {
 
 class DotenvParser {
  public:
-  explicit DotenvParser(std::string_view text) : cursor_(text) {}
+  DotenvParser(std::string_view text, TreeBuilder& tree) : cursor_(text), tree_(tree) {}
 
   ReadResult parse() {
     Map top;
@@ -52,7 +52,9 @@ class DotenvParser {
       if (!cursor_.consume('=')) return std::unexpected(expectedButFound("'=' after key"));
       auto value = readValue();
       if (!value) return std::unexpected(value.error());
-      top.insert_or_assign(std::move(*key), Value(std::move(*value)));
+      if (auto put = tree_.put(top, std::move(*key), Value(std::move(*value))); !put) {
+        return std::unexpected(put.error());
+      }
     }
   }
 
@@ -156,12 +158,13 @@ class DotenvParser {
   }
 
   SourceCursor cursor_;
+  TreeBuilder& tree_;
 };
 
 }  // namespace
 
-ReadResult readDotenv(std::string_view document) {
-  return parseDocumentText(document, [](std::string_view text) { return DotenvParser(text).parse(); });
+ReadResult readDotenv(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return DotenvParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

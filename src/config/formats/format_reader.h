@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "config/formats/expansion_limit.h"
 #include "config/formats/key_levels.h"
 #include "config/value.h"
 #include "diagnostics/error_kind.h"
@@ -37,20 +38,20 @@ struct ReadError {
 };
 
 // Every format reader turns a whole document, given as its bytes, into its top
-// map, or refuses it.
-// Readers never throw, except std::bad_alloc when the document cannot be held
-// in memory.
+// map, or refuses it, also when the tree would hold more than `limit` allows
+// for the document's size (kTooLarge). Readers never throw, except
+// std::bad_alloc when the document cannot be held in memory.
 using ReadResult = std::expected<Map, ReadError>;
 
-[[nodiscard]] ReadResult readJson(std::string_view document);
-[[nodiscard]] ReadResult readToml(std::string_view document);
-[[nodiscard]] ReadResult readYaml(std::string_view document);
-[[nodiscard]] ReadResult readHcl(std::string_view document);
-[[nodiscard]] ReadResult readJavaProperties(std::string_view document);
-[[nodiscard]] ReadResult readDotenv(std::string_view document);
-[[nodiscard]] ReadResult readIni(std::string_view document);
+[[nodiscard]] ReadResult readJson(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readToml(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readYaml(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readHcl(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readJavaProperties(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readDotenv(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readIni(std::string_view document, ExpansionLimit limit = {});
 
-using FormatReader = ReadResult (*)(std::string_view);
+using FormatReader = ReadResult (*)(std::string_view, ExpansionLimit);
 // The reader of a configuration file's extension (without the "."); INI for
 // any extension that names no other format.
 FormatReader readerForExtension(std::string_view extension);

@@ -47,7 +47,7 @@ class BlockPaths {
 
 class HclParser {
  public:
-  explicit HclParser(std::string_view text) : lexer_(text) {}
+  HclParser(std::string_view text, TreeBuilder& tree) : lexer_(text), tree_(tree) {}
 
   ReadResult parseDocument() {
     Map top;
@@ -124,8 +124,7 @@ class HclParser {
       Value value;
       if (auto parsed = parseValue(value, levelBelowKey(depth, path.front())); !parsed) return parsed;
       blocks.forget(path.front());
-      body.insert_or_assign(std::move(path.front()), std::move(value));
-      return {};
+      return tree_.put(body, std::move(path.front()), std::move(value));
     }
     if (current_.kind != HclTokenKind::LeftBrace) {
       return failHere(path.size() == 1 ? "'=' or '{' after " + quoteForMessage(path.front())
@@ -139,33 +138,30 @@ class HclParser {
     if (auto next = advance(); !next) return next;
     Map blockBody;
     if (auto parsed = parseBody(blockBody, bodyDepth, opening); !parsed) return parsed;
-    placeBlock(body, blocks, std::move(path), std::move(blockBody));
-    return {};
+    return placeBlock(body, blocks, std::move(path), std::move(blockBody));
   }
 
-  static void placeBlock(Map& body, BlockPaths& blocks, BlockPath path, Map blockBody) {
+  Status placeBlock(Map& body, BlockPaths& blocks, BlockPath path, Map blockBody) {
     Map* parent = &body;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-      Value& level = (*parent)[path[i]];
-      if (!level.is<Map>()) level = Map{};
-      parent = &level.as<Map>();
+      auto level = tree_.mapAt(*parent, path[i]);
+      if (!level) return std::unexpected(level.error());
+      parent = *level;
     }
-    auto [slot, added] = parent->try_emplace(path.back());
-    if (!added && blocks.contains(path)) {
-      if (slot->second.is<List>()) {
-        slot->second.as<List>().emplace_back(std::move(blockBody));
-        return;
-      }
+    auto slot = parent->find(path.back());
+    if (slot != parent->end() && blocks.contains(path)) {
+      if (slot->second.is<List>()) return tree_.append(slot->second.as<List>(), std::move(blockBody));
       if (slot->second.is<Map>()) {
         List repeated;
-        repeated.emplace_back(std::move(slot->second));
-        repeated.emplace_back(std::move(blockBody));
+        if (auto first = tree_.append(repeated, std::move(slot->second)); !first) return first;
+        if (auto second = tree_.append(repeated, std::move(blockBody)); !second) return second;
         slot->second = std::move(repeated);
-        return;
+        return {};
       }
     }
-    slot->second = std::move(blockBody);
+    if (auto put = tree_.put(*parent, path.back(), std::move(blockBody)); !put) return put;
     blocks.add(std::move(path));
+    return {};
   }
 
   // `depth` is the level a list or object value would have.
@@ -224,20 +220,21 @@ class HclParser {
       needComma = current_.kind != HclTokenKind::LeftBracket;
       Value element;
       if (auto parsed = parseValue(element, depth + 1); !parsed) return parsed;
-      elements.push_back(std::move(element));
+      if (auto appended = tree_.append(elements, std::move(element)); !appended) return appended;
     }
     value = std::move(elements);
     return advance();
   }
 
   HclLexer lexer_;
+  TreeBuilder& tree_;
   HclToken current_;
 };
 
 }  // namespace
 
-ReadResult readHcl(std::string_view document) {
-  return parseDocumentText(document, [](std::string_view text) { return HclParser(text).parseDocument(); });
+ReadResult readHcl(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return HclParser(text, tree).parseDocument(); });
 }
 
 }  // namespace trellium::config::formats

@@ -12,6 +12,7 @@
 // header belong to "DEFAULT". The same key again: the later value wins.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,7 +57,7 @@ struct Entry {
 
 class IniParser {
  public:
-  explicit IniParser(std::string_view text) : cursor_(text) {}
+  IniParser(std::string_view text, TreeBuilder& tree) : cursor_(text), tree_(tree) {}
 
   ReadResult parse() {
     while (!cursor_.atEnd()) {
@@ -65,7 +66,7 @@ class IniParser {
       cursor_.advance();
       if (auto handled = parseLine(); !handled) return std::unexpected(handled.error());
     }
-    finishEntry();
+    if (auto finished = finishEntry(); !finished) return std::unexpected(finished.error());
     return std::move(top_);
   }
 
@@ -88,7 +89,7 @@ class IniParser {
       entry_->value += withoutComment(content);
       return {};
     }
-    finishEntry();
+    if (auto finished = finishEntry(); !finished) return finished;
     if (content.starts_with('[')) return parseHeader(indent);
     return parseEntry(indent);
   }
@@ -104,7 +105,7 @@ class IniParser {
     // A section needs room for at least one key level below it.
     if (countKeyLevels(name) >= kMaxNestingDepth) return tooDeep();
     section_ = splitKeyLevels(name);
-    sectionMap_.reset();
+    sectionPlace_.reset();
     return {};
   }
 
@@ -152,36 +153,39 @@ class IniParser {
   }
 
   // The section's levels are walked once, at its first entry, so an empty
-  // section leaves no map and a long section name costs once, not per entry.
-  void finishEntry() {
-    if (!entry_) return;
-    if (!sectionMap_) sectionMap_ = mapAtLevels(top_, section_);
-    if (*sectionMap_ != nullptr) {
-      placeAtLevels(**sectionMap_, entry_->levels, Value(std::move(entry_->value)));
-    } else {
-      // A value stands in the section's way: the entry keeps it beside as a whole key.
-      std::vector<std::string> levels = section_;
-      levels.insert(levels.end(), entry_->levels.begin(), entry_->levels.end());
-      placeAtLevels(top_, levels, Value(std::move(entry_->value)));
-    }
+  // section leaves no map and a long section name costs once, not per entry,
+  // also where a value stands in the section's way. The top holds sections
+  // alone, all maps.
+  Status finishEntry() {
+    if (!entry_) return {};
+    Entry entry = std::move(*entry_);
     entry_.reset();
+    if (!sectionPlace_) {
+      auto first = tree_.mapAt(top_, section_.front());
+      if (!first) return std::unexpected(first.error());
+      const TreeBuilder::Place below{*first, &top_, &top_.find(section_.front())->first};
+      auto place = tree_.mapAtLevels(below, std::span(section_).subspan(1));
+      if (!place) return std::unexpected(place.error());
+      sectionPlace_ = *place;
+    }
+    return tree_.placeAtLevels(*sectionPlace_, entry.levels, Value(std::move(entry.value)));
   }
 
   SourceCursor cursor_;
+  TreeBuilder& tree_;
   SourcePosition lineStart_;
   std::string_view line_;
   std::vector<std::string> section_{"DEFAULT"};
-  // Where the section's entries go once its first entry has walked there;
-  // null when a value stands in the way.
-  std::optional<Map*> sectionMap_;
+  // Where the section's entries go once its first entry has walked there.
+  std::optional<TreeBuilder::Place> sectionPlace_;
   std::optional<Entry> entry_;
   Map top_;
 };
 
 }  // namespace
 
-ReadResult readIni(std::string_view document) {
-  return parseDocumentText(document, [](std::string_view text) { return IniParser(text).parse(); });
+ReadResult readIni(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return IniParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

@@ -33,7 +33,7 @@ bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 class PropertiesParser {
  public:
-  explicit PropertiesParser(std::string_view text) : cursor_(text) {}
+  PropertiesParser(std::string_view text, TreeBuilder& tree) : cursor_(text), tree_(tree) {}
 
   ReadResult parse() {
     Map top;
@@ -120,8 +120,7 @@ class PropertiesParser {
     if (countKeyLevels(*key) > kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtLine(lineNumber_, ""), "key has more than"));
     }
-    placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
-    return {};
+    return tree_.placeAtLevels(top, splitKeyLevels(*key), Value(std::move(*value)));
   }
 
   // The bytes [from, to) of the logical line with their escapes decoded.
@@ -176,6 +175,7 @@ class PropertiesParser {
   }
 
   SourceCursor cursor_;
+  TreeBuilder& tree_;
   std::string line_;
   std::vector<SourcePosition> places_;
   std::size_t lineNumber_ = 1;
@@ -183,8 +183,8 @@ class PropertiesParser {
 
 }  // namespace
 
-ReadResult readJavaProperties(std::string_view document) {
-  return parseDocumentText(document, [](std::string_view text) { return PropertiesParser(text).parse(); });
+ReadResult readJavaProperties(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return PropertiesParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

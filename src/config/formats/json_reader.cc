@@ -18,8 +18,10 @@ using Json = nlohmann::json;
 // Builds our tree straight from the parser's events, with no document of the
 // library's own in between (its type names are long enough to break the
 // debugger's symbol reader, see value.h).
-class TreeBuilder {
+class JsonEvents {
  public:
+  explicit JsonEvents(TreeBuilder& tree) : tree_(tree) {}
+
   bool null() { return add(Value(Null{})); }
   bool boolean(bool value) { return add(Value(value)); }
   // Every JSON number is floating point, however it is written.
@@ -51,6 +53,7 @@ class TreeBuilder {
   // The refusal of a document the parser gave up on. The parser tells no
   // place for a key or a bracket, so a depth refusal names none.
   ReadError failure(std::string_view text) const {
+    if (refusal_) return *refusal_;
     if (tooDeep_) {
       return ReadError::tooDeep("", "values nested deeper than");
     }
@@ -87,14 +90,16 @@ class TreeBuilder {
   }
 
   bool add(Value value) {
+    TreeBuilder::Status added;
     if (open_.empty()) {
       document_ = std::move(value);
     } else if (Open& top = open_.back(); top.container.is<Map>()) {
-      top.container.as<Map>().insert_or_assign(std::move(top.key), std::move(value));
+      added = tree_.put(top.container.as<Map>(), std::move(top.key), std::move(value));
     } else {
-      top.container.as<List>().push_back(std::move(value));
+      added = tree_.append(top.container.as<List>(), std::move(value));
     }
-    return true;
+    if (!added) refusal_ = added.error();
+    return added.has_value();
   }
 
   // The library counts a line break that ends a bad token as the start of the
@@ -117,8 +122,10 @@ class TreeBuilder {
     return messageAt({line, column}, description);
   }
 
+  TreeBuilder& tree_;
   std::vector<Open> open_;
   std::optional<Value> document_;
+  std::optional<ReadError> refusal_;
   bool tooDeep_ = false;
   std::size_t errorPosition_ = 0;
   std::string errorText_;
@@ -134,19 +141,20 @@ std::string kindOf(const Value& value) {
 
 }  // namespace
 
-ReadResult readJson(std::string_view bytes) {
-  const DocumentText text(bytes);
-  TreeBuilder builder;
-  try {
-    if (!Json::sax_parse(text.view(), &builder)) return std::unexpected(builder.failure(text.view()));
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-  Value& document = *builder.document();
-  if (!document.is<Map>()) return std::unexpected("the document is " + kindOf(document) + ", not an object");
-  return std::move(document.as<Map>());
+ReadResult readJson(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+    JsonEvents events(tree);
+    try {
+      if (!Json::sax_parse(text, &events)) return std::unexpected(events.failure(text));
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& error) {
+      return std::unexpected(std::string(error.what()));
+    }
+    Value& document = *events.document();
+    if (!document.is<Map>()) return std::unexpected("the document is " + kindOf(document) + ", not an object");
+    return std::move(document.as<Map>());
+  });
 }
 
 }  // namespace trellium::config::formats

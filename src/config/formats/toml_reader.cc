@@ -40,38 +40,41 @@ Value dateTimeValue(const T& moment) {
   return Value(DateTime{text.str()});
 }
 
-[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth);
+[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth, TreeBuilder& tree);
 
-[[nodiscard]] std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t depth) {
+[[nodiscard]] std::expected<Value, ReadError> tableValue(const toml::table& table, std::size_t depth,
+                                                         TreeBuilder& tree) {
   Map map;
   for (const auto& [key, item] : table) {
     if (keyTooDeep(depth, key.str())) {
       return std::unexpected(ReadError::tooDeep(
           messageAt({key.source().begin.line, key.source().begin.column}, ""), "key nested deeper than"));
     }
-    auto value = toValue(item, levelBelowKey(depth, key.str()));
+    auto value = toValue(item, levelBelowKey(depth, key.str()), tree);
     if (!value) return value;
-    map.insert_or_assign(std::string(key.str()), std::move(*value));
+    if (auto put = tree.put(map, std::string(key.str()), std::move(*value)); !put) return std::unexpected(put.error());
   }
   return Value(std::move(map));
 }
 
 // `depth` is the level of the node; only tables and arrays have one to pass,
 // as in every format.
-[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth) {
+[[nodiscard]] std::expected<Value, ReadError> toValue(const toml::node& node, std::size_t depth, TreeBuilder& tree) {
   if ((node.is_table() || node.is_array()) && depth > kMaxNestingDepth) {
     return std::unexpected(ReadError::tooDeep(
         messageAt({node.source().begin.line, node.source().begin.column}, ""), "values nested deeper than"));
   }
   switch (node.type()) {
     case toml::node_type::table:
-      return tableValue(*node.as_table(), depth);
+      return tableValue(*node.as_table(), depth, tree);
     case toml::node_type::array: {
       List list;
       for (const toml::node& item : *node.as_array()) {
-        auto value = toValue(item, depth + 1);
+        auto value = toValue(item, depth + 1, tree);
         if (!value) return value;
-        list.push_back(std::move(*value));
+        if (auto appended = tree.append(list, std::move(*value)); !appended) {
+          return std::unexpected(appended.error());
+        }
       }
       return Value(std::move(list));
     }
@@ -96,20 +99,21 @@ Value dateTimeValue(const T& moment) {
 
 }  // namespace
 
-ReadResult readToml(std::string_view bytes) {
-  const DocumentText text(bytes);
-  if (auto deep = findTooDeepTomlKey(text.view())) {
-    return std::unexpected(ReadError::tooDeep(messageAt(*deep, ""), "key nested deeper than"));
-  }
-  toml::parse_result parsed = toml::parse(text.view());
-  if (!parsed) {
-    const toml::parse_error& error = parsed.error();
-    return std::unexpected(messageAt({error.source().begin.line, error.source().begin.column},
-                                     error.description()));
-  }
-  auto top = tableValue(parsed.table(), 1);
-  if (!top) return std::unexpected(top.error());
-  return std::move(top->as<Map>());
+ReadResult readToml(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+    if (auto deep = findTooDeepTomlKey(text)) {
+      return std::unexpected(ReadError::tooDeep(messageAt(*deep, ""), "key nested deeper than"));
+    }
+    toml::parse_result parsed = toml::parse(text);
+    if (!parsed) {
+      const toml::parse_error& error = parsed.error();
+      return std::unexpected(messageAt({error.source().begin.line, error.source().begin.column},
+                                       error.description()));
+    }
+    auto top = tableValue(parsed.table(), 1, tree);
+    if (!top) return std::unexpected(top.error());
+    return std::move(top->as<Map>());
+  });
 }
 
 }  // namespace trellium::config::formats

@@ -14,10 +14,6 @@ namespace trellium::config::formats {
 
 namespace {
 
-// Aliases let a short document stand for a huge tree (each alias is copied
-// out in full); no configuration comes near this many values.
-constexpr std::size_t kMaxValues = 100'000;
-
 std::string messageAtMark(const YAML::Mark& mark, std::string_view message) {
   if (mark.is_null()) return std::string(message);
   return messageAt({static_cast<std::size_t>(mark.line) + 1, static_cast<std::size_t>(mark.column) + 1},
@@ -42,18 +38,18 @@ struct MergeEntry {
   YAML::Node value;
 };
 
-class TreeBuilder {
+// Copies the document's nodes into our tree. An alias is copied out in full
+// each time it is used, each copy counted by the TreeBuilder, so a short
+// document that stands for a huge tree is refused as it grows.
+class NodeCopier {
  public:
+  explicit NodeCopier(TreeBuilder& tree) : tree_(tree) {}
+
   // `depth` is the level of the node; only maps and sequences have one to
   // pass, as in every format.
   [[nodiscard]] std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
     if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtMark(node.Mark(), ""), "values nested deeper than"));
-    }
-    if (++count_ > kMaxValues) {
-      return std::unexpected(
-          messageAtMark(node.Mark(), "the document expands to more than " + std::to_string(kMaxValues) +
-                                         " values"));
     }
     switch (node.Type()) {
       case YAML::NodeType::Scalar:
@@ -63,7 +59,9 @@ class TreeBuilder {
         for (const YAML::Node& item : node) {
           auto value = build(item, depth + 1);
           if (!value) return value;
-          list.push_back(std::move(*value));
+          if (auto appended = tree_.append(list, std::move(*value)); !appended) {
+            return std::unexpected(appended.error());
+          }
         }
         return Value(std::move(list));
       }
@@ -82,7 +80,9 @@ class TreeBuilder {
           }
           auto value = build(entry.second, levelBelowKey(depth, *key));
           if (!value) return value;
-          map.insert_or_assign(std::move(*key), std::move(*value));
+          if (auto put = tree_.put(map, std::move(*key), std::move(*value)); !put) {
+            return std::unexpected(put.error());
+          }
         }
         if (auto merged = applyMerges(map, merges, depth); !merged) return std::unexpected(merged.error());
         return Value(std::move(map));
@@ -148,6 +148,7 @@ class TreeBuilder {
     auto built = build(source, depth);
     --openMerges_;
     if (!built) return std::unexpected(built.error());
+    // Moved, not copied: the builder counted them as it built them.
     for (auto& [key, value] : built->as<Map>()) map.try_emplace(key, std::move(value));
     return {};
   }
@@ -160,7 +161,7 @@ class TreeBuilder {
     return plainForm(*value);
   }
 
-  std::size_t count_ = 0;
+  TreeBuilder& tree_;
   std::size_t openMerges_ = 0;
 };
 
@@ -170,35 +171,35 @@ ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
 
 }  // namespace
 
-ReadResult readYaml(std::string_view bytes) {
-  // The library reads a stream of its own, made from a string.
-  const std::string text(DocumentText(bytes).view());
-  try {
-    // All documents in one pass, so a one-document file is read once; a file
-    // of several is refused, as is a broken document after the first.
-    const std::vector<YAML::Node> documents = YAML::LoadAll(text);
-    if (documents.size() > 1) {
-      return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
+ReadResult readYaml(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view view, TreeBuilder& tree) -> ReadResult {
+    const std::string text(view);
+    try {
+      // All documents in one pass, so a one-document file is read once; a file
+      // of several is refused, as is a broken document after the first.
+      const std::vector<YAML::Node> documents = YAML::LoadAll(text);
+      if (documents.size() > 1) {
+        return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
+      }
+      if (documents.empty()) return Map{};
+      const YAML::Node& document = documents.front();
+      if (!document.IsDefined() || document.IsNull()) return Map{};
+      if (!document.IsMap()) {
+        return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
+                                                                  ", not a mapping"));
+      }
+      auto top = NodeCopier(tree).build(document, 1);
+      if (!top) return std::unexpected(top.error());
+      return std::move(top->as<Map>());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const YAML::Exception& error) {
+      if (auto secondStart = secondDocumentStart(text)) return std::unexpected(moreThanOneDocument(*secondStart));
+      return std::unexpected(messageAtMark(error.mark, error.msg));
+    } catch (const std::exception& error) {
+      return std::unexpected(std::string(error.what()));
     }
-    if (documents.empty()) return Map{};
-    const YAML::Node& document = documents.front();
-    if (!document.IsDefined() || document.IsNull()) return Map{};
-    if (!document.IsMap()) {
-      return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
-                                                                ", not a mapping"));
-    }
-    TreeBuilder builder;
-    auto top = builder.build(document, 1);
-    if (!top) return std::unexpected(top.error());
-    return std::move(top->as<Map>());
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const YAML::Exception& error) {
-    if (auto secondStart = secondDocumentStart(text)) return std::unexpected(moreThanOneDocument(*secondStart));
-    return std::unexpected(messageAtMark(error.mark, error.msg));
-  } catch (const std::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
+  });
 }
 
 }  // namespace trellium::config::formats

@@ -228,13 +228,13 @@ TEST(ConfigReader, SettingsHoldOnlyFileKeysWithValues) {
             "map[db:map[host:h port:true] debug:true]");
 }
 
-TEST(ConfigReader, SettingsLetLongerKeysReplaceAValueInTheirWay) {
+TEST(ConfigReader, SettingsKeepAValueInTheWayOfLongerKeys) {
   ScratchDir dir;
   dir.write("config.properties", "a=1\na.b=2\n");
   ConfigReader reader = programReader(dir);
   ASSERT_TRUE(reader.readConfigFile().has_value());
   EXPECT_EQ(testing::settingsOf(reader), (std::map<std::string, std::string>{{"a", "1"}, {"a.b", "2"}}));
-  EXPECT_EQ(plainForm(Value(reader.settingsUnder(std::vector<std::string_view>{"a"}))), "map[a:map[b:2]]");
+  EXPECT_EQ(plainForm(Value(reader.settingsUnder(std::vector<std::string_view>{"a"}))), "map[a:1]");
 }
 
 }  // namespace

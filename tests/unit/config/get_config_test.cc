@@ -88,6 +88,48 @@ TEST_F(GetConfigTest, CombinesOptionsEnvironmentAndFile) {
   }
 }
 
+// A key's own value is what decoding gets, whatever keys lie below it and in
+// whichever order the file gives them.
+TEST_F(GetConfigTest, DecodesAValueBesideDottedKeysBelowIt) {
+  const std::vector<SourceCase> cases = {
+      {"hcl", "config.hcl", "service = \"v1\"\n\"service.x\" = 1\n", {}, {}, {.Service = "v1"}},
+      {"hcl, key below first", "config.hcl", "\"service.x\" = 1\nservice = \"v1\"\n", {}, {}, {.Service = "v1"}},
+      {"properties", "config.properties", "service=v2\nservice.x=2\n", {}, {}, {.Service = "v2"}},
+      {"properties, key below first", "config.properties", "service.x=2\nservice=v2\n", {}, {},
+       {.Service = "v2"}},
+      {"properties, two levels below", "config.properties", "service.x.y=2\nservice=v3\n", {}, {},
+       {.Service = "v3"}},
+      {"dotenv", "config.env", "SERVICE=v4\nSERVICE.X=1\n", {}, {}, {.Service = "v4"}},
+      {"dotenv, key below first", "config.env", "SERVICE.X=1\nSERVICE=v4\n", {}, {}, {.Service = "v4"}},
+      {"json", "config.json", R"({"service.x": 1, "service": "v5", "debug.y": {"z": 1}, "debug": true})", {}, {},
+       {.Debug = true, .Service = "v5"}},
+      {"yaml", "config.yaml", "service.x: 1\nservice: v6\n", {}, {}, {.Service = "v6"}},
+      {"toml", "config.toml", "\"service.x\" = 1\nservice = \"v7\"\n", {}, {}, {.Service = "v7"}},
+      {"a variable for the key below", "config.properties", "service=v8\nservice.x=2\n", {},
+       {{"GATEWAY_SERVICE_X", "3"}}, {.Service = "v8"}},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir.write(c.fileName, c.content);
+    auto config = getConfig(c.options, fakeEnvironment(c.environment));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(config.has_value()) << config.error().fullForm();
+    EXPECT_EQ(*config, c.expected);
+  }
+}
+
+TEST_F(GetConfigTest, NamesTheFileThatExpandsBeyondTheLimit) {
+  std::string document = "s: &s " + std::string(1000, 'x') + "\nl:\n";
+  for (int i = 0; i < 20'000; ++i) document += "- *s\n";
+  const std::filesystem::path file = dir.write("config.yaml", document);
+  auto config = getConfig({});
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().kind(), diagnostics::ErrorKind::kTooLarge);
+  EXPECT_EQ(config.error().plainText(), "unable to load configs: While parsing config: " + testing::toUtf8(file) +
+                                            ": the document expands beyond the limit of 64 times its size plus "
+                                            "8388608 bytes");
+}
+
 struct FailureCase {
   std::string name;
   std::string fileName;

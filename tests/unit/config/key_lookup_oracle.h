@@ -88,12 +88,12 @@ inline std::optional<Value> lookUp(const Map& fileValues, const os::EnvironmentL
 }
 
 // Places `value` under the levels of `key`, walking from the top each time;
-// a level on the way that holds no map is replaced by one.
+// a level on the way that holds a value keeps it, and the key is left out.
 inline void placeFromTheTop(Map& top, std::string_view key, const Value& value) {
   Map* map = &top;
   for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.')) {
-    Value& level = (*map)[std::string(key.substr(0, dot))];
-    if (!level.is<Map>()) level = Value(Map{});
+    Value& level = map->try_emplace(std::string(key.substr(0, dot)), Map{}).first->second;
+    if (!level.is<Map>()) return;
     map = &level.as<Map>();
     key.remove_prefix(dot + 1);
   }

@@ -53,7 +53,7 @@ const std::vector<ReadCase> kReadCases = {
     {"BlankAndCommentLinesInsideContinuationCrlf", "[s]\r\nk = a\r\n    # c\r\n\r\n    v\r\n",
      {{"s", Map{{"k", "a\n\nv"}}}}},
     {"SectionValueThenLongerKeyKeepsBoth", "[a]\nb = 1\n[a.b]\nc = 2\n",
-     {{"a", Map{{"b", "1"}, {"b.c", "2"}}}}},
+     {{"a.b", "1"}, {"a", Map{{"b", Map{{"c", "2"}}}}}}},
     {"LineEndingsAndByteOrderMark", "\xEF\xBB\xBF[s]\r\na = 1\r\nb = 2\rc = 3",
      {{"s", Map{{"a", "1"}, {"b", "2"}, {"c", "3"}}}}},
     {"NotUtf8IsLatin1", std::string("[s]\na = \xFF\0z\n", 12), {{"s", Map{{"a", std::string("\xC3\xBF\0z", 4)}}}}},

@@ -34,7 +34,7 @@ const std::vector<ReadCase> kReadCases = {
     {"ValueThenLongerKeyKeepsBoth", "a=1\na.b=2\n", {{"a", "1"}, {"a.b", "2"}}},
     {"LongerKeyThenValueKeepsBoth", "a.b=2\na=1\n", {{"a", "1"}, {"a.b", "2"}}},
     {"ValueAboveDeepKeysKeepsAll", "x.a.b.c=1\nx.a.d=2\nx.a=0\nx.a.b=5\nx.a.e=6\n",
-     {{"x", Map{{"a", "0"}, {"a.b", "5"}, {"a.b.c", "1"}, {"a.d", "2"}, {"a.e", "6"}}}}},
+     {{"x.a", "0"}, {"x", Map{{"a.b", "5"}, {"a", Map{{"b", Map{{"c", "1"}}}, {"d", "2"}, {"e", "6"}}}}}}},
     {"EmptyLevelsKept", "a..b=1\n", {{"a", Map{{"", Map{{"b", "1"}}}}}}},
     {"EmptyKey", "=x\n", {{"", "x"}}},
     {"LineEndings", "a=1\r\nb=2\rc=3\r\nd=x\\\r\n  y\n", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "xy"}}},

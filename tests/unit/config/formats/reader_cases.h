@@ -14,10 +14,10 @@
 // the checks run on each row, given the reader under test.
 namespace trellium::config::formats::testing {
 
-using Reader = ReadResult (*)(std::string_view);
+using Reader = FormatReader;
 
 inline ReadResult readText(Reader reader, const std::string& text) {
-  return reader(text);
+  return reader(text, {});
 }
 
 // A document that must read into exactly this tree.

@@ -163,7 +163,7 @@ TEST(YamlReader, ReportsWhereItFails) {
       {"tag that does not fit", "a: 1\nb: !!int abc\n", "line 2, column 4: 'abc' is not a valid !!int"},
       {"top level sequence", "- a\n- b\n", "line 1, column 1: the document is a sequence, not a mapping"},
       {"top level scalar", "hello\n", "line 1, column 1: the document is a scalar, not a mapping"},
-      {"alias expansion", aliasBomb(), "line"},
+      {"alias expansion", aliasBomb(), "the document expands beyond the limit of 64 times its size"},
       {"too deep", "a: " + std::string(101, '[') + std::string(101, ']') + "\n", "line 1, column"},
       {"second document", "service: 1\n---\nservice: [x]\n",
        "line 2, column 1: expected a single document in the file, but another document starts here"},
