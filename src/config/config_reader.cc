@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <sstream>
 
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
@@ -83,8 +82,7 @@ diagnostics::Status ConfigReader::readConfigFile() {
   try {
     auto content = os::readWholeFile(found->path);
     if (!content) return std::unexpected(content.error());
-    std::istringstream in(std::move(*content));
-    formats::ReadResult tree = formats::readerForExtension(found->extension)(in, {});
+    formats::ReadResult tree = formats::readerForExtension(found->extension)(*content, {});
     if (!tree) return std::unexpected(parseError(found->path, tree.error()));
     fileValues_ = lowerCaseKeys(std::move(*tree));
   } catch (const std::bad_alloc&) {

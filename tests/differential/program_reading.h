@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,8 +132,7 @@ inline void flatten(const Map& map, const std::string& prefix, Map& flat) {
 // The program's reading in the corpus's rendering; a refusal is "error: "
 // and the program's message. `flat` lists the leaves under their joined keys.
 inline std::string programReading(FormatReader reader, bool flat, const std::string& input) {
-  std::istringstream in(input);
-  const ReadResult result = reader(in, {});
+  const ReadResult result = reader(input, {});
   if (!result) return "error: " + result.error().message + "\n";
   Map shown;
   if (flat) {

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -111,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkLoadTime();
 
   // The tree a reader makes holds no more than the limit allows for its file.
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
-  const formats::ReadResult tree = formats::readerForExtension(extension)(in, {});
+  const std::string_view document(reinterpret_cast<const char*>(data + 1), size - 1);
+  const formats::ReadResult tree = formats::readerForExtension(extension)(document, {});
   if (!tree || formats::treeBytes(*tree) > formats::ExpansionLimit{}.forDocument(size - 1)) std::abort();
 
   // What by its nature costs the total length of all keys, on small inputs

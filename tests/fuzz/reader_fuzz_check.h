@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <istream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,8 +19,7 @@ namespace trellium::config::formats::fuzzing {
 using Reader = FormatReader;
 
 inline ReadResult readBytes(Reader reader, const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  return reader(in, {});
+  return reader(std::string_view(reinterpret_cast<const char*>(data), size), {});
 }
 
 // Any bytes must give a tree or a message (beginning with `messageStart`,

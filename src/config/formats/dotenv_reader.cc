@@ -12,7 +12,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -163,8 +163,8 @@ class DotenvParser {
 
 }  // namespace
 
-ReadResult readDotenv(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) { return DotenvParser(text, tree).parse(); });
+ReadResult readDotenv(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return DotenvParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

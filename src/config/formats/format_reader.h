@@ -1,7 +1,6 @@
 #pragma once
 
 #include <expected>
-#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -38,21 +37,21 @@ struct ReadError {
   friend std::ostream& operator<<(std::ostream& out, const ReadError& error) { return out << error.message; }
 };
 
-// Every format reader turns a whole document into its top map, or refuses it,
-// also when the tree would hold more than `limit` allows for the document's
-// size (kTooLarge). Readers never throw, except std::bad_alloc when the
-// document cannot be held in memory.
+// Every format reader turns a whole document, given as its bytes, into its top
+// map, or refuses it, also when the tree would hold more than `limit` allows
+// for the document's size (kTooLarge). Readers never throw, except
+// std::bad_alloc when the document cannot be held in memory.
 using ReadResult = std::expected<Map, ReadError>;
 
-[[nodiscard]] ReadResult readJson(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readToml(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readYaml(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readHcl(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readJavaProperties(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readDotenv(std::istream& in, ExpansionLimit limit = {});
-[[nodiscard]] ReadResult readIni(std::istream& in, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readJson(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readToml(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readYaml(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readHcl(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readJavaProperties(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readDotenv(std::string_view document, ExpansionLimit limit = {});
+[[nodiscard]] ReadResult readIni(std::string_view document, ExpansionLimit limit = {});
 
-using FormatReader = ReadResult (*)(std::istream&, ExpansionLimit);
+using FormatReader = ReadResult (*)(std::string_view, ExpansionLimit);
 // The reader of a configuration file's extension (without the "."); INI for
 // any extension that names no other format.
 FormatReader readerForExtension(std::string_view extension);

@@ -21,7 +21,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/hcl_lexer.h"
 #include "config/formats/key_levels.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -233,8 +233,8 @@ class HclParser {
 
 }  // namespace
 
-ReadResult readHcl(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) { return HclParser(text, tree).parseDocument(); });
+ReadResult readHcl(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return HclParser(text, tree).parseDocument(); });
 }
 
 }  // namespace trellium::config::formats

@@ -20,7 +20,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 namespace {
@@ -184,8 +184,8 @@ class IniParser {
 
 }  // namespace
 
-ReadResult readIni(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) { return IniParser(text, tree).parse(); });
+ReadResult readIni(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return IniParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

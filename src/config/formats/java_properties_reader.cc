@@ -20,7 +20,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "diagnostics/utf8.h"
 
 namespace trellium::config::formats {
@@ -183,8 +183,8 @@ class PropertiesParser {
 
 }  // namespace
 
-ReadResult readJavaProperties(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) { return PropertiesParser(text, tree).parse(); });
+ReadResult readJavaProperties(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) { return PropertiesParser(text, tree).parse(); });
 }
 
 }  // namespace trellium::config::formats

@@ -7,7 +7,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 
 namespace trellium::config::formats {
 
@@ -141,8 +141,8 @@ std::string kindOf(const Value& value) {
 
 }  // namespace
 
-ReadResult readJson(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+ReadResult readJson(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
     JsonEvents events(tree);
     try {
       if (!Json::sax_parse(text, &events)) return std::unexpected(events.failure(text));

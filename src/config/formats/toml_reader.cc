@@ -25,7 +25,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "config/formats/toml_key_depth.h"
 
 namespace trellium::config::formats {
@@ -99,8 +99,8 @@ Value dateTimeValue(const T& moment) {
 
 }  // namespace
 
-ReadResult readToml(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
+ReadResult readToml(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view text, TreeBuilder& tree) -> ReadResult {
     if (auto deep = findTooDeepTomlKey(text)) {
       return std::unexpected(ReadError::tooDeep(messageAt(*deep, ""), "key nested deeper than"));
     }

@@ -5,7 +5,7 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/key_levels.h"
 #include "config/formats/source_cursor.h"
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "config/formats/yaml_scalar.h"
 #include "config/formats/yaml_second_document.h"
 #include "config/plain_form.h"
@@ -171,8 +171,8 @@ ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
 
 }  // namespace
 
-ReadResult readYaml(std::istream& in, ExpansionLimit limit) {
-  return parseDocumentText(in, limit, [](std::string_view view, TreeBuilder& tree) -> ReadResult {
+ReadResult readYaml(std::string_view bytes, ExpansionLimit limit) {
+  return parseDocumentText(bytes, limit, [](std::string_view view, TreeBuilder& tree) -> ReadResult {
     const std::string text(view);
     try {
       // All documents in one pass, so a one-document file is read once; a file

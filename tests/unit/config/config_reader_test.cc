@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
@@ -166,8 +165,7 @@ TEST(ConfigReader, AllValuesAgreeWithSingleLookups) {
       R"( "m.n": 1, "m": {"n": {"o": 2}}, "": {"": 3, ".": 4}, "p.": {"q": 5}, "p": {"": {"q": 6}}})";
   ScratchDir dir;
   dir.write("config.json", json);
-  std::istringstream in(json);
-  const Map tree = lowerCaseKeys(*formats::readJson(in));
+  const Map tree = lowerCaseKeys(*formats::readJson(json));
   const std::vector<std::map<std::string, std::string>> environments = {
       {},
       {{"GATEWAY_A", "set"}},

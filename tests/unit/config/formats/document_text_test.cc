@@ -2,10 +2,9 @@
 // document that is not valid UTF-8 is read as ISO-8859-1.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
-#include "config/formats/stream_text.h"
+#include "config/formats/document_text.h"
 #include "diagnostics/utf8.h"
 #include "reader_cases.h"
 
@@ -16,10 +15,7 @@ using namespace formats::testing;
 using diagnostics::isValidUtf8;
 
 std::string documentText(const std::string& bytes) {
-  std::istringstream in(bytes);
-  auto text = readDocumentText(in);
-  EXPECT_TRUE(text.has_value());
-  return text.value_or("");
+  return std::string(DocumentText(bytes).view());
 }
 
 TEST(DocumentTextTest, Utf8StaysAsItIs) {

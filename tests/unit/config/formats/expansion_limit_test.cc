@@ -54,16 +54,14 @@ const std::vector<DenseCase>& denseCases() {
 class ExpansionLimitTest : public ::testing::TestWithParam<DenseCase> {};
 
 TEST_P(ExpansionLimitTest, RefusesATreeBeyondTheLimit) {
-  std::istringstream in(GetParam().document);
-  const ReadResult read = GetParam().reader(in, ExpansionLimit{.factor = 4, .floor = 0});
+  const ReadResult read = GetParam().reader(GetParam().document, ExpansionLimit{.factor = 4, .floor = 0});
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().kind, diagnostics::ErrorKind::kTooLarge);
   EXPECT_EQ(read.error().message, "the document expands beyond the limit of 4 times its size plus 0 bytes");
 }
 
 TEST_P(ExpansionLimitTest, ReadsTheSameTreeBelowTheLimit) {
-  std::istringstream in(GetParam().document);
-  const ReadResult read = GetParam().reader(in, {});
+  const ReadResult read = GetParam().reader(GetParam().document, {});
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_LE(treeBytes(*read), ExpansionLimit{}.forDocument(GetParam().document.size()));
 }
@@ -88,16 +86,14 @@ TEST(YamlAliasesTest, RefuseCopiesBeyondTheLimit) {
   };
   for (const auto& [shape, document] : documents) {
     SCOPED_TRACE(shape);
-    std::istringstream in(document);
-    const ReadResult read = readYaml(in);
+    const ReadResult read = readYaml(document);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind, diagnostics::ErrorKind::kTooLarge);
   }
 }
 
 TEST(YamlAliasesTest, CopyBelowTheLimit) {
-  std::istringstream in("base: &b {host: h, port: 1}\nfirst: *b\nsecond: [*b, *b]\n");
-  const ReadResult read = readYaml(in);
+  const ReadResult read = readYaml("base: &b {host: h, port: 1}\nfirst: *b\nsecond: [*b, *b]\n");
   ASSERT_TRUE(read.has_value()) << read.error();
   const Map base{{"host", "h"}, {"port", std::int64_t{1}}};
   EXPECT_EQ(*read, (Map{{"base", base}, {"first", base}, {"second", List{base, base}}}));
@@ -133,8 +129,7 @@ TEST(IniSectionMeetsValueTest, TreeCostsWhatTheFileCosts) {
   for (const CollisionCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string document = iniCollision(c);
-    std::istringstream in(document);
-    const ReadResult read = readIni(in);
+    const ReadResult read = readIni(document);
     ASSERT_TRUE(read.has_value()) << read.error();
     // A node counts 64 bytes and each entry of 10 bytes is one.
     EXPECT_LE(treeBytes(*read), 8 * document.size());

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,10 @@
 // the checks run on each row, given the reader under test.
 namespace trellium::config::formats::testing {
 
-using Reader = ReadResult (*)(std::istream&, ExpansionLimit);
+using Reader = FormatReader;
 
 inline ReadResult readText(Reader reader, const std::string& text) {
-  std::istringstream in(text);
-  return reader(in, {});
+  return reader(text, {});
 }
 
 // A document that must read into exactly this tree.
