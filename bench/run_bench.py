@@ -216,24 +216,30 @@ WORST_DOUBLINGS = [("leaves", "leaves"), ("names", "name length"), ("maps", "dep
 WORST_GOAL = 2.2
 
 
+def doubling_rows(samples, facts, title, prefix, doublings):
+    """A shape's base row, then a row for each dimension doubled with its growth against the base."""
+    base = f"{prefix}-base"
+    base_ms = statistics.median(samples[base]["subject"])
+    base_size, base_peak = facts[("size", base)], facts[("peak", base)]
+    rows = [[f"{title}, {base_size / 1e3:,.0f} KB (native)", "—", median_range(samples[base]["subject"], digits=2),
+             f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""]]
+    for variant, dimension in doublings:
+        figure = f"{prefix}-{variant}"
+        size_factor = facts[("size", figure)] / base_size
+        time_factor = statistics.median(samples[figure]["subject"]) / base_ms
+        peak_factor = facts[("peak", figure)] / base_peak
+        rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
+                     median_range(samples[figure]["subject"], digits=2),
+                     f"time ×{time_factor:.2f}, peak memory ×{peak_factor:.2f}", f"≤ ×{WORST_GOAL:.2f} each",
+                     verdict(max(time_factor, peak_factor), WORST_GOAL)])
+    return rows
+
+
 def worst_rows(samples, facts):
     rows = []
     for extension, title, _ in CONFIG_FORMATS:
-        base = f"worst-{extension}-base"
-        base_ms = statistics.median(samples[base]["subject"])
-        base_size, base_peak = facts[("size", base)], facts[("peak", base)]
-        rows.append([f"Worst shape, {title}: {WORST_BASE}, {base_size / 1e3:,.0f} KB (native)", "—",
-                     median_range(samples[base]["subject"], digits=2),
-                     f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""])
-        for variant, dimension in WORST_DOUBLINGS:
-            figure = f"worst-{extension}-{variant}"
-            size_factor = facts[("size", figure)] / base_size
-            time_factor = statistics.median(samples[figure]["subject"]) / base_ms
-            peak_factor = facts[("peak", figure)] / base_peak
-            rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
-                         median_range(samples[figure]["subject"], digits=2),
-                         f"time ×{time_factor:.2f}, peak memory ×{peak_factor:.2f}", f"≤ ×{WORST_GOAL:.2f} each",
-                         verdict(max(time_factor, peak_factor), WORST_GOAL)])
+        rows += doubling_rows(samples, facts, f"Worst shape, {title}: {WORST_BASE}", f"worst-{extension}",
+                              WORST_DOUBLINGS)
     first = "worst-json-first-met"
     size, peak = facts[("size", first)], facts[("peak", first)]
     rows.append([f"Worst shape as first met, JSON: 99 maps of 1,000-letter names, 5,000 leaves, {size / 1e3:.0f} KB "
@@ -261,21 +267,7 @@ EXPANSION_SHAPES = [
 def expansion_rows(samples, facts):
     rows = []
     for prefix, title, doublings, extras in EXPANSION_SHAPES:
-        base = f"{prefix}-base"
-        base_ms = statistics.median(samples[base]["subject"])
-        base_size, base_peak = facts[("size", base)], facts[("peak", base)]
-        rows.append([f"{title}, {base_size / 1e3:,.0f} KB (native)", "—",
-                     median_range(samples[base]["subject"], digits=2),
-                     f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""])
-        for variant, dimension in doublings:
-            figure = f"{prefix}-{variant}"
-            size_factor = facts[("size", figure)] / base_size
-            time_factor = statistics.median(samples[figure]["subject"]) / base_ms
-            peak_factor = facts[("peak", figure)] / base_peak
-            rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
-                         median_range(samples[figure]["subject"], digits=2),
-                         f"time ×{time_factor:.2f}, peak memory ×{peak_factor:.2f}", f"≤ ×{WORST_GOAL:.2f} each",
-                         verdict(max(time_factor, peak_factor), WORST_GOAL)])
+        rows += doubling_rows(samples, facts, title, prefix, doublings)
         for variant, description in extras:
             figure = f"{prefix}-{variant}"
             size, peak = facts[("size", figure)], facts[("peak", figure)]
