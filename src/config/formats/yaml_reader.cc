@@ -169,20 +169,32 @@ ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
   return messageAtMark(secondStart, "expected a single document in the file, but another document starts here");
 }
 
+// A document after the first starts after a line that begins with "---" or
+// "...", so a file without one holds one document and is parsed once.
+bool mayHoldSecondDocument(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view start = text.substr(at, 3);
+    if (start == "---" || start == "...") return true;
+    const std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 ReadResult readYaml(std::string_view bytes, ExpansionLimit limit) {
   return parseDocumentText(bytes, limit, [](std::string_view view, TreeBuilder& tree) -> ReadResult {
     const std::string text(view);
     try {
-      // All documents in one pass, so a one-document file is read once; a file
-      // of several is refused, as is a broken document after the first.
-      const std::vector<YAML::Node> documents = YAML::LoadAll(text);
-      if (documents.size() > 1) {
-        return std::unexpected(moreThanOneDocument(secondDocumentStart(text).value_or(documents[1].Mark())));
+      // The first document, then a look for a second only where one can
+      // begin. Never LoadAll: on some broken input (a "..." line followed by
+      // a bad scalar) it finds empty documents without end.
+      const YAML::Node document = YAML::Load(text);
+      if (mayHoldSecondDocument(text)) {
+        if (auto secondStart = secondDocumentStart(text)) return std::unexpected(moreThanOneDocument(*secondStart));
       }
-      if (documents.empty()) return Map{};
-      const YAML::Node& document = documents.front();
       if (!document.IsDefined() || document.IsNull()) return Map{};
       if (!document.IsMap()) {
         return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
