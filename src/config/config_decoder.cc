@@ -5,9 +5,10 @@
 #include <variant>
 
 #include "config/flag_set.h"
-#include "config/plain_form.h"
 #include "config/setting_table.h"
+#include "config/value_plain_form.h"
 #include "diagnostics/format.h"
+#include "diagnostics/plain_form.h"
 #include "diagnostics/quote.h"
 
 namespace trellium::config {
@@ -43,8 +44,8 @@ std::string unconvertible(std::string_view key, const char* fieldType, const Val
 [[nodiscard]] std::expected<std::string, std::string> toText(std::string_view key, const Value& value) {
   if (value.is<std::string>()) return value.as<std::string>();
   if (value.is<bool>()) return std::string(value.as<bool>() ? "1" : "0");
-  if (value.is<std::int64_t>()) return std::to_string(value.as<std::int64_t>());
-  if (value.is<double>()) return floatDecimalText(value.as<double>());
+  if (value.is<std::int64_t>()) return diagnostics::plainForm(value.as<std::int64_t>());
+  if (value.is<double>()) return diagnostics::plainForm(value.as<double>(), diagnostics::FloatStyle::decimal);
   return std::unexpected(unconvertible(key, "string", value));
 }
 

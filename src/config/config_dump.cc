@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/plain_form.h"
+#include "config/value_plain_form.h"
 
 namespace trellium::config {
 

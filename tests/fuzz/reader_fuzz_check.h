@@ -11,7 +11,7 @@
 #include "config/formats/key_levels.h"
 #include "config/formats/tree_builder.h"
 #include "config/key_tree.h"
-#include "config/plain_form.h"
+#include "config/value_plain_form.h"
 
 // What the format readers' harnesses share; each harness names its reader.
 namespace trellium::config::formats::fuzzing {

@@ -8,7 +8,7 @@
 #include "config/formats/document_text.h"
 #include "config/formats/yaml_scalar.h"
 #include "config/formats/yaml_second_document.h"
-#include "config/plain_form.h"
+#include "config/value_plain_form.h"
 
 namespace trellium::config::formats {
 

@@ -7,7 +7,7 @@
 
 #include "config/formats/format_reader.h"
 #include "config/key_tree.h"
-#include "config/plain_form.h"
+#include "config/value_plain_form.h"
 #include "unit/config/key_lookup_oracle.h"
 #include "unit/config/settings_of.h"
 #include "unit/support/fake_environment.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/config_reader.h"
-#include "config/plain_form.h"
+#include "config/value_plain_form.h"
 
 namespace trellium::testing {
 
