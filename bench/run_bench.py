@@ -219,14 +219,15 @@ WORST_GOAL = 2.2
 def doubling_rows(samples, facts, title, prefix, doublings):
     """A shape's base row, then a row for each dimension doubled with its growth against the base."""
     base = f"{prefix}-base"
-    base_ms = statistics.median(samples[base]["subject"])
     base_size, base_peak = facts[("size", base)], facts[("peak", base)]
     rows = [[f"{title}, {base_size / 1e3:,.0f} KB (native)", "—", median_range(samples[base]["subject"], digits=2),
              f"peak {base_peak / MIB:.2f} MiB, {base_peak / base_size:.0f}× the file", "report", ""]]
     for variant, dimension in doublings:
         figure = f"{prefix}-{variant}"
         size_factor = facts[("size", figure)] / base_size
-        time_factor = statistics.median(samples[figure]["subject"]) / base_ms
+        # The base and its doublings took turns in each round: the ratios are per round.
+        time_factor = statistics.median(
+            doubled / base for doubled, base in zip(samples[figure]["subject"], samples[base]["subject"], strict=True))
         peak_factor = facts[("peak", figure)] / base_peak
         rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
                      median_range(samples[figure]["subject"], digits=2),

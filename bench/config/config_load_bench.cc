@@ -25,12 +25,13 @@
 //   peak worst-EXT-VARIANT BYTES
 //   sample worst-EXT-VARIANT subject MILLISECONDS
 //
-// and the same for the shapes that once expanded beyond their files
-// (expansion_shapes.h): an INI section meeting a value (ini-collision-*),
-// YAML aliases below the expansion limit (yaml-aliases-*) and JSON keys
-// looked up against an environment of many variables (environment-*); then
-// the time the expansion limit takes to refuse the YAML file of 50,000
-// aliases of 40,000 letters:
+// where a shape's documents take turns in every round, so the Nth sample of
+// each comes from the same round. Then the same for the shapes that once
+// expanded beyond their files (expansion_shapes.h): an INI section meeting a
+// value (ini-collision-*), YAML aliases below the expansion limit
+// (yaml-aliases-*) and JSON keys looked up against an environment of many
+// variables (environment-*); then the time the expansion limit takes to
+// refuse the YAML file of 50,000 aliases of 40,000 letters:
 //
 //   sample refusal-yaml-aliases subject MILLISECONDS
 //
@@ -45,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.h"
 #include "config/config_decoder.h"
@@ -134,51 +136,76 @@ void measureDeep(std::size_t depth, const fs::path& root, int rounds, int warmup
   std::fflush(stdout);
 }
 
-// The whole load of `document` as config.<extension>, with the most memory it held.
-void measureShape(const std::string& figure, std::string_view extension, const std::string& document,
-                  const fs::path& root, int rounds, int warmup) {
-  const fs::path directory = root / figure;
-  fs::create_directories(directory);
-  std::ofstream(directory / ("config." + std::string(extension)), std::ios::binary) << document;
-  std::printf("size %s %zu\n", figure.c_str(), document.size());
-  startPeak();
-  timedFullLoad(directory);
-  std::printf("peak %s %zu\n", figure.c_str(), peakBytes());
+// One document of a shape, loaded as config.<extension>.
+struct ShapeRun {
+  std::string figure;
+  std::string extension;
+  std::string document;
+  // Sets the process up for this document before each of its loads.
+  std::function<void()> prepare = [] {};
+};
+
+// The whole loads of a shape's documents, with the most memory each held.
+// In every round the documents take turns, the order rotating, so a slow
+// spell of the machine falls on a base and its doublings alike and the
+// per-round ratios stay true.
+void measureShapes(const std::vector<ShapeRun>& runs, const fs::path& root, int rounds, int warmup) {
+  const auto directoryOf = [&root](const ShapeRun& run) { return root / run.figure; };
+  for (const ShapeRun& run : runs) {
+    fs::create_directories(directoryOf(run));
+    std::ofstream(directoryOf(run) / ("config." + run.extension), std::ios::binary) << run.document;
+    std::printf("size %s %zu\n", run.figure.c_str(), run.document.size());
+    run.prepare();
+    startPeak();
+    timedFullLoad(directoryOf(run));
+    std::printf("peak %s %zu\n", run.figure.c_str(), peakBytes());
+  }
   for (int round = 0; round < warmup + rounds; ++round) {
-    const double subject = timedFullLoad(directory);
-    if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), subject);
+    for (std::size_t turn = 0; turn < runs.size(); ++turn) {
+      const ShapeRun& run = runs[(static_cast<std::size_t>(round) + turn) % runs.size()];
+      run.prepare();
+      const double subject = timedFullLoad(directoryOf(run));
+      if (round >= warmup) std::printf("sample %s subject %.6f\n", run.figure.c_str(), subject);
+    }
   }
   std::fflush(stdout);
 }
 
-void measureWorst(Format format, const std::string& variant, const WorstShape& shape, const fs::path& root,
-                  int rounds, int warmup) {
-  measureShape("worst-" + std::string(extensionOf(format)) + "-" + variant, extensionOf(format),
-               worstShapeDocument(format, shape), root, rounds, warmup);
+// The worst shape in one format: the base and each dimension doubled.
+void measureWorst(Format format, const WorstShape& base, const fs::path& root, int rounds, int warmup) {
+  const std::string extension(extensionOf(format));
+  const auto run = [&](const std::string& variant, const WorstShape& shape) {
+    return ShapeRun{"worst-" + extension + "-" + variant, extension, worstShapeDocument(format, shape)};
+  };
+  measureShapes({run("base", base), run("leaves", {base.maps, base.nameLength, 2 * base.leaves}),
+                 run("names", {base.maps, 2 * base.nameLength, base.leaves}),
+                 run("maps", {2 * base.maps, base.nameLength, base.leaves})},
+                root, rounds, warmup);
 }
 
 void measureIniCollisions(const fs::path& root, int rounds, int warmup) {
   constexpr IniCollision kBase{.levels = 24, .nameLength = 240, .entries = 1'200};
-  const auto measureIni = [&](const std::string& variant, const IniCollision& shape) {
-    measureShape("ini-collision-" + variant, "ini", iniCollisionDocument(shape), root, rounds, warmup);
+  const auto run = [](const std::string& variant, const IniCollision& shape) {
+    return ShapeRun{"ini-collision-" + variant, "ini", iniCollisionDocument(shape)};
   };
-  measureIni("base", kBase);
-  measureIni("levels", {2 * kBase.levels, kBase.nameLength, kBase.entries});
-  measureIni("names", {kBase.levels, 2 * kBase.nameLength, kBase.entries});
-  measureIni("entries", {kBase.levels, kBase.nameLength, 2 * kBase.entries});
-  measureIni("first-met", {.levels = 96, .nameLength = 1'000, .entries = 5'000});
-  measureIni("first-met-section-first", {.levels = 96, .nameLength = 1'000, .entries = 5'000, .valueFirst = false});
-  measureIni("long-level", {.levels = 1, .nameLength = 200'000, .entries = 5'000});
+  measureShapes({run("base", kBase), run("levels", {2 * kBase.levels, kBase.nameLength, kBase.entries}),
+                 run("names", {kBase.levels, 2 * kBase.nameLength, kBase.entries}),
+                 run("entries", {kBase.levels, kBase.nameLength, 2 * kBase.entries})},
+                root, rounds, warmup);
+  measureShapes({run("first-met", {.levels = 96, .nameLength = 1'000, .entries = 5'000})}, root, rounds, warmup);
+  measureShapes({run("first-met-section-first", {.levels = 96, .nameLength = 1'000, .entries = 5'000, .valueFirst = false})},
+                root, rounds, warmup);
+  measureShapes({run("long-level", {.levels = 1, .nameLength = 200'000, .entries = 5'000})}, root, rounds, warmup);
 }
 
 void measureYamlAliases(const fs::path& root, int rounds, int warmup) {
   constexpr YamlAliases kBase{.textLength = 200, .aliases = 1'200};
-  const auto measureYaml = [&](const std::string& variant, const YamlAliases& shape) {
-    measureShape("yaml-aliases-" + variant, "yaml", yamlAliasesDocument(shape), root, rounds, warmup);
+  const auto run = [](const std::string& variant, const YamlAliases& shape) {
+    return ShapeRun{"yaml-aliases-" + variant, "yaml", yamlAliasesDocument(shape)};
   };
-  measureYaml("base", kBase);
-  measureYaml("text", {2 * kBase.textLength, kBase.aliases});
-  measureYaml("aliases", {kBase.textLength, 2 * kBase.aliases});
+  measureShapes({run("base", kBase), run("text", {2 * kBase.textLength, kBase.aliases}),
+                 run("aliases", {kBase.textLength, 2 * kBase.aliases})},
+                root, rounds, warmup);
 
   const std::string figure = "refusal-yaml-aliases";
   const fs::path directory = root / figure;
@@ -202,6 +229,7 @@ void measureYamlAliases(const fs::path& root, int rounds, int warmup) {
 void setVariables(std::size_t count, std::size_t nameLength) {
   static std::size_t set = 0;
   static std::size_t setLength = 0;
+  if (count == set && nameLength == setLength) return;
   const auto name = [](std::size_t i, std::size_t length) {
     std::string digits = std::to_string(i);
     return "GATEWAY_V" + std::string(length - 1 - digits.size(), '0') + digits;
@@ -216,15 +244,14 @@ void measureEnvironmentSize(const fs::path& root, int rounds, int warmup) {
   constexpr std::size_t kKeys = 2'000;
   constexpr std::size_t kVariables = 2'000;
   constexpr std::size_t kNameLength = 16;
-  const auto measureEnvironment = [&](const std::string& variant, std::size_t keys, std::size_t variables,
-                                      std::size_t nameLength) {
-    setVariables(variables, nameLength);
-    measureShape("environment-" + variant, "json", jsonKeysDocument(keys, nameLength), root, rounds, warmup);
+  const auto run = [](const std::string& variant, std::size_t keys, std::size_t variables, std::size_t nameLength) {
+    return ShapeRun{"environment-" + variant, "json", jsonKeysDocument(keys, nameLength),
+                    [variables, nameLength] { setVariables(variables, nameLength); }};
   };
-  measureEnvironment("base", kKeys, kVariables, kNameLength);
-  measureEnvironment("keys", 2 * kKeys, kVariables, kNameLength);
-  measureEnvironment("variables", kKeys, 2 * kVariables, kNameLength);
-  measureEnvironment("names", kKeys, kVariables, 2 * kNameLength);
+  measureShapes({run("base", kKeys, kVariables, kNameLength), run("keys", 2 * kKeys, kVariables, kNameLength),
+                 run("variables", kKeys, 2 * kVariables, kNameLength),
+                 run("names", kKeys, kVariables, 2 * kNameLength)},
+                root, rounds, warmup);
   setVariables(0, kNameLength);
 }
 
@@ -274,13 +301,9 @@ int main(int argc, char** argv) {
   // The deepest is one level short of the limit, with room for no more.
   for (std::size_t depth : {10, 50, 99}) measureDeep(depth, root, rounds, warmup);
   constexpr WorstShape kBase{.maps = 24, .nameLength = 240, .leaves = 1'200};
-  for (Format format : kFormats) {
-    measureWorst(format, "base", kBase, root, rounds, warmup);
-    measureWorst(format, "leaves", {kBase.maps, kBase.nameLength, 2 * kBase.leaves}, root, rounds, warmup);
-    measureWorst(format, "names", {kBase.maps, 2 * kBase.nameLength, kBase.leaves}, root, rounds, warmup);
-    measureWorst(format, "maps", {2 * kBase.maps, kBase.nameLength, kBase.leaves}, root, rounds, warmup);
-  }
-  measureWorst(Format::Json, "first-met", {.maps = 99, .nameLength = 1'000, .leaves = 5'000}, root, rounds, warmup);
+  for (Format format : kFormats) measureWorst(format, kBase, root, rounds, warmup);
+  measureShapes({{"worst-json-first-met", "json", worstShapeDocument(Format::Json, {.maps = 99, .nameLength = 1'000, .leaves = 5'000})}},
+                root, rounds, warmup);
   measureIniCollisions(root, rounds, warmup);
   measureYamlAliases(root, rounds, warmup);
   measureEnvironmentSize(root, rounds, warmup);
