@@ -227,7 +227,8 @@ def doubling_rows(samples, facts, title, prefix, doublings):
         size_factor = facts[("size", figure)] / base_size
         # The base and its doublings took turns in each round: the ratios are per round.
         time_factor = statistics.median(
-            doubled / base for doubled, base in zip(samples[figure]["subject"], samples[base]["subject"], strict=True))
+            doubled_ms / base_ms
+            for doubled_ms, base_ms in zip(samples[figure]["subject"], samples[base]["subject"], strict=True))
         peak_factor = facts[("peak", figure)] / base_peak
         rows.append([f"…{dimension} doubled: the file ×{size_factor:.2f}", "—",
                      median_range(samples[figure]["subject"], digits=2),

@@ -28,8 +28,8 @@
 #include "config/formats/format_reader.h"
 #include "config/formats/tree_builder.h"
 #include "config/key_tree.h"
-#include "config/value_plain_form.h"
 #include "config/setting_table.h"
+#include "config/value_plain_form.h"
 #include "unit/config/key_lookup_oracle.h"
 
 namespace {
