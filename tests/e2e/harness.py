@@ -43,12 +43,52 @@ _WINE_NOISE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*(\n|\Z)", re.M)
 _holder = None
 
 
+# Wine now and then cannot set up a new process: at its very start, before any
+# of the program ran, the address that Windows keeps for the shared user data
+# is taken already (seen about once in a few thousand launches). Every launch
+# has the channel of Wine's line for it on, so that such a launch is told from
+# a program that failed, and made again.
+_START_FAILURE_CHANNEL = "err+virtual"
+_START_FAILURE = re.compile(rb"^err:virtual:\w+ wine: failed to map the shared user data", re.M)
+# What Wine's launcher prints instead of the program's output when it failed
+# to start it.
+_LAUNCH_FAILURE = b"Application could not be started"
+LAUNCH_ATTEMPTS = 3
+
+
+def wine_env(env=None):
+    """The environment of a Windows program the tests run: BASE_ENV with `env`
+    over it, and Wine's line for a process it could not set up turned on."""
+    full_env = {**BASE_ENV, **(env or {})}
+    full_env["WINEDEBUG"] += "," + _START_FAILURE_CHANNEL
+    return full_env
+
+
+def did_not_start(stdout, stderr):
+    """Wine failed to start the program whose output this is: none of it ran."""
+    return stdout.startswith(_LAUNCH_FAILURE) or _START_FAILURE.search(stderr) is not None
+
+
+def run_started(command, env=None, timeout=120, **run):
+    """subprocess.run of a command that starts a Windows program, made again
+    when Wine failed to start it; output captured."""
+    for _ in range(LAUNCH_ATTEMPTS):
+        result = subprocess.run(command, env=wine_env(env), capture_output=True, timeout=timeout, **run)
+        if not did_not_start(result.stdout, result.stderr):
+            break
+    return result
+
+
 def _start_holder(env, stderr=subprocess.DEVNULL):
     """Starts the holder and waits until it runs, so Wine is up."""
-    holder = subprocess.Popen(["wine", str(BIN / "holder.exe")], env=env, stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, stderr=stderr)
-    holder.stdout.readline()
-    return holder
+    for _ in range(LAUNCH_ATTEMPTS):
+        holder = subprocess.Popen(["wine", str(BIN / "holder.exe")], env=env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=stderr)
+        if holder.stdout.readline():
+            return holder
+        holder.wait()  # it ended without a word: Wine could not set it up
+        holder.stdout.close()
+    raise AssertionError(f"holder.exe did not start; it ended with {holder.returncode}")
 
 
 def _stop_holder(holder):
@@ -82,10 +122,7 @@ atexit.register(_release_wine)
 def wine(program, *args, cwd=None, env=None, timeout=120, stdin=subprocess.DEVNULL):
     """Runs a Windows program (a path or a name Wine knows, like reg or sc)."""
     keep_wine_running()
-    full_env = dict(BASE_ENV)
-    full_env.update(env or {})
-    return subprocess.run(["wine", str(program), *map(str, args)], cwd=cwd, env=full_env,
-                          capture_output=True, timeout=timeout, stdin=stdin)
+    return run_started(["wine", str(program), *map(str, args)], env=env, timeout=timeout, cwd=cwd, stdin=stdin)
 
 
 def trellium(*args, cwd=None, env=None, timeout=120, exe=EXE):
@@ -95,20 +132,10 @@ def trellium(*args, cwd=None, env=None, timeout=120, exe=EXE):
             _WINE_NOISE.sub("", result.stderr.decode("utf-8", "replace")))
 
 
-# What Wine's launcher prints when, now and then on a busy machine, it fails
-# to start one of the prefix's own programs; the program never ran.
-WINE_LAUNCH_FAILURE = "Application could not be started"
-
-
 def reg(*args):
-    """reg.exe in the prefix; returns (status, stdout text). A launch that
-    Wine itself failed is made again, as reg.exe did nothing then."""
-    for _ in range(3):
-        result = wine("reg", *args)
-        out = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-        if not out.startswith(WINE_LAUNCH_FAILURE):
-            break
-    return result.returncode, out
+    """reg.exe in the prefix; returns (status, stdout text)."""
+    result = wine("reg", *args)
+    return result.returncode, result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def shutdown_wine():
@@ -254,12 +281,17 @@ ServiceStatus = namedtuple("ServiceStatus", "state pid win32_exit service_exit")
 
 
 def service_status(name="gateway"):
-    """The service's state, process id and exit codes, or None when it is not
-    registered."""
+    """The service's state, process id and exit codes, or None when it cannot
+    be opened (not registered, or marked for deletion). Any other failure is
+    raised with what the query printed, never taken for a missing service."""
     result = wine(BIN / "service_query.exe", "status", name)
-    fields = dict(re.findall(r"^(\w+): (\d+)", result.stdout.decode("utf-8", "replace"), re.M))
-    if result.returncode != 0 or not set(ServiceStatus._fields) <= fields.keys():
+    out = result.stdout.decode("utf-8", "replace")
+    if result.returncode == 1 and out.startswith("error: OpenServiceW "):
         return None
+    fields = dict(re.findall(r"^(\w+): (\d+)", out, re.M))
+    if result.returncode != 0 or not set(ServiceStatus._fields) <= fields.keys():
+        raise AssertionError(f"service_query.exe status {name} failed with {result.returncode}: {out!r} "
+                             f"{result.stderr.decode('utf-8', 'replace')!r}")
     return ServiceStatus(*(int(fields[name]) for name in ServiceStatus._fields))
 
 
@@ -302,12 +334,17 @@ def process_end(pid):
     """Holds Windows process `pid` from now on, so its end can be seen even
     once it is gone. Yields a function that waits up to `seconds` for that
     end and returns the process's exit status, None when it has not ended."""
-    watcher = subprocess.Popen(["wine", str(BIN / "service_query.exe"), "wait", str(pid)], env=BASE_ENV,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    first = watcher.stdout.readline().decode("utf-8", "replace").strip()
-    if first != "waiting":
-        watcher.wait()
-        raise AssertionError(f"cannot hold process {pid}: {first}")
+    for _ in range(LAUNCH_ATTEMPTS):
+        watcher = subprocess.Popen(["wine", str(BIN / "service_query.exe"), "wait", str(pid)], env=wine_env(),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = watcher.stdout.readline()
+        if first.strip() == b"waiting":
+            break
+        out, err = watcher.communicate()
+        if not did_not_start(first + out, err):
+            raise AssertionError(f"cannot hold process {pid}: {(first + out).decode('utf-8', 'replace')}")
+    else:
+        raise AssertionError(f"cannot hold process {pid}: Wine did not start service_query.exe")
 
     def exit_status(seconds=60):
         try:
@@ -322,8 +359,7 @@ def process_end(pid):
     finally:
         if watcher.poll() is None:
             watcher.kill()
-        watcher.wait()
-        watcher.stdout.close()
+        watcher.communicate()
 
 
 def stand_in_journal(folder):
@@ -387,9 +423,9 @@ def trellium_without_read_override(*args, cwd=None, exe=EXE, timeout=120):
     ended after it; returns like trellium()."""
     shutdown_wine()
     try:
-        result = subprocess.run(["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--",
-                                 "wine", str(exe), *map(str, args)], cwd=cwd, env=BASE_ENV,
-                                capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
+        result = run_started(["setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--",
+                              "wine", str(exe), *map(str, args)], timeout=timeout, cwd=cwd,
+                             stdin=subprocess.DEVNULL)
     finally:
         shutdown_wine()
     return (result.returncode, result.stdout.decode("utf-8", "replace"),

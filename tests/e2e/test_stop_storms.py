@@ -19,9 +19,9 @@ import time
 import unittest
 from contextlib import ExitStack
 
-from harness import (BASE_ENV, BIN, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, await_service,
-                     event_entries, install_dir, remove_gateway, service_status,
-                     stand_in_journal, stop_timeout, trellium, wine, wine_session)
+from harness import (BIN, LAUNCH_ATTEMPTS, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, await_service,
+                     did_not_start, event_entries, install_dir, remove_gateway, service_status,
+                     stand_in_journal, stop_timeout, trellium, wine, wine_env, wine_session)
 
 INFORMATION = 4
 LIFE_EVENTS = [(INFORMATION, 1, "Running under service manager."), (INFORMATION, 1, "I'm Stopping!"),
@@ -61,22 +61,29 @@ class Request:
     def __init__(self, folder, command):
         self.folder = folder
         self.command = command
-        self.process = subprocess.Popen(["wine", *map(str, command)], env=BASE_ENV, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.process = self._launch()
         self._waiter = threading.Thread(target=self._wait)
         self._waiter.start()
 
+    def _launch(self):
+        return subprocess.Popen(["wine", *map(str, self.command)], env=wine_env(), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
     def _wait(self):
-        try:
-            out, err = self.process.communicate(timeout=120)
-            self.status = self.process.returncode
-        except subprocess.TimeoutExpired:
-            # A request that never ends is killed, not left behind; no status
-            # makes every check of its outcome fail.
-            self.process.kill()
-            out, err = self.process.communicate()
-            self.status = None
-            err += b"\n(the request did not end within 120 s and was killed)"
+        for attempt in range(1, LAUNCH_ATTEMPTS + 1):
+            try:
+                out, err = self.process.communicate(timeout=120)
+                self.status = self.process.returncode
+            except subprocess.TimeoutExpired:
+                # A request that never ends is killed, not left behind; no
+                # status makes every check of its outcome fail.
+                self.process.kill()
+                out, err = self.process.communicate()
+                self.status = None
+                err += b"\n(the request did not end within 120 s and was killed)"
+            if attempt == LAUNCH_ATTEMPTS or not did_not_start(out, err):
+                break
+            self.process = self._launch()  # none of it ran: the same request, later
         self.journal = stand_in_journal(self.folder)
         self.out = out.decode("utf-8", "replace")
         self.err = err.decode("utf-8", "replace")
@@ -105,24 +112,30 @@ class StatusWatch:
         self.folder = folder
         self.stopped_seen = []
         self.states = []
+        self._failure = None
         self._done = threading.Event()
         self._thread = threading.Thread(target=self._poll)
         self._thread.start()
 
     def _poll(self):
         began = False
-        while not self._done.is_set():
-            status = service_status()
-            if status is not None:
-                self.states.append(status.state)
-                began = began or status.state != SERVICE_STOPPED
-                if began and status.state == SERVICE_STOPPED:
-                    self.stopped_seen.append("stop-return" in stand_in_journal(self.folder))
-            time.sleep(0.02)
+        try:
+            while not self._done.is_set():
+                status = service_status()
+                if status is not None:
+                    self.states.append(status.state)
+                    began = began or status.state != SERVICE_STOPPED
+                    if began and status.state == SERVICE_STOPPED:
+                        self.stopped_seen.append("stop-return" in stand_in_journal(self.folder))
+                time.sleep(0.02)
+        except Exception as failure:  # the test's thread reports it
+            self._failure = failure
 
     def finish(self):
         self._done.set()
         self._thread.join()
+        if self._failure is not None:
+            raise self._failure
         return self
 
 
