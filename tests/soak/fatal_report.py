@@ -13,12 +13,14 @@ a file, N runs at a time):
   help      -h: the usage, then the end with status 0;
   probe     exit_probe.exe (tests/e2e/helpers/), none of trellium's code: a
             thread started, one line written, the end with status 7. A run
-            of it that ends with status 1 and nothing written is Wine's doing.
+            of it that ends otherwise is Wine's doing.
 
 A run counts as whole when its standard error, with the times masked and
 Wine's own "wine client error:" lines set aside, is byte for byte the first
-run's, and its status is the path's. Prints the counts per path and stream; exits 1
-when any run was not whole. Runs in the prefix WINEPREFIX names (for example
+run's, and its status is the path's. A run that Wine could not set up (its
+line for that is turned on) never started the program, and counts as "not
+started". Prints the counts per path and stream; exits 1 when any run that
+started was not whole. Runs in the prefix WINEPREFIX names (for example
 one made by `tools/wine/prefix.sh fresh DIR`), kept up meanwhile by
 holder.exe from BIN_DIR.
 """
@@ -47,6 +49,10 @@ PATHS = {
     "probe": ("exit_probe.exe", None, [], 7, re.compile(r"^the whole report\n\Z"), re.compile(r"\n\Z")),
 }
 WINE_NOISE = re.compile(rb"wine client error:[0-9a-f]+: [^\n]*(\n|\Z)")
+# Wine's line when it could not set up a new process, before any of the
+# program ran; its channel is turned on for every run.
+START_FAILURE_CHANNEL = "err+virtual"
+START_FAILURE = re.compile(rb"^err:virtual:\w+ wine: failed to map the shared user data", re.M)
 TIMES = re.compile(rb"(\d{4}/\d\d/\d\d )?\d\d:\d\d:\d\d")
 
 
@@ -68,9 +74,12 @@ def run_once(folder, program, args, to_file, scratch):
 
 
 def classify(status, data, reference, expected_status):
-    """'whole', 'lost' (nothing), 'partial' (a prefix of the report),
-    'different' or 'status N'; and how many Wine noise lines came with it."""
+    """'whole', 'not started', 'lost' (nothing), 'partial' (a prefix of the
+    report), 'different' or 'status N'; and how many Wine noise lines came
+    with it."""
     noise = len(WINE_NOISE.findall(data))
+    if START_FAILURE.search(data):
+        return "not started", noise
     text = TIMES.sub(b"T", WINE_NOISE.sub(b"", data))
     if status != expected_status:
         return f"status {status}" + (", nothing written" if not text else ""), noise
@@ -93,6 +102,7 @@ def main():
     paths = args.path or sorted(PATHS)
     if not os.environ.get("WINEPREFIX"):
         parser.error("WINEPREFIX must name the Wine prefix to run in")
+    os.environ["WINEDEBUG"] = os.environ.get("WINEDEBUG", "-all") + "," + START_FAILURE_CHANNEL
 
     scratch = Path(tempfile.mkdtemp(prefix="fatal report "))
     holder = subprocess.Popen(["wine", str(args.bin / "holder.exe")], stdin=subprocess.PIPE,
@@ -109,7 +119,10 @@ def main():
             if config is not None:
                 (folder / "config.json").write_text(config)
 
-            status, first = run_once(folder, program, arguments, False, scratch)
+            for _ in range(3):
+                status, first = run_once(folder, program, arguments, False, scratch)
+                if not START_FAILURE.search(first):
+                    break
             first_text = WINE_NOISE.sub(b"", first).decode("utf-8", "replace")
             if status != expected_status or not first_line.search(first_text) or not last_line.search(first_text):
                 print(f"{path}: the first run is not the expected report (status {status}):\n{first_text}")
@@ -141,7 +154,7 @@ def main():
                       f"with Wine's 'wine client error' line: {noise_runs}", flush=True)
                 for kind, status, data in samples:
                     print(f"  {kind} (status {status}): {data[:300]!r}")
-                failed |= counts["whole"] != args.runs
+                failed |= counts["whole"] + counts["not started"] != args.runs
     finally:
         holder.stdin.close()
         holder.wait(timeout=60)
