@@ -14,6 +14,8 @@ from collections import namedtuple
 from contextlib import contextmanager
 from pathlib import Path
 
+from wine_launch import LAUNCH_ATTEMPTS, did_not_start, with_start_failure_channel
+
 BIN = Path(os.environ["TRELLIUM_BIN"])
 SOURCE = Path(os.environ["TRELLIUM_SOURCE"])
 PREFIX = Path(os.environ["WINEPREFIX"])
@@ -43,30 +45,12 @@ _WINE_NOISE = re.compile(r"^wine client error:[0-9a-f]+: [^\n]*(\n|\Z)", re.M)
 _holder = None
 
 
-# Wine now and then cannot set up a new process: at its very start, before any
-# of the program ran, the address that Windows keeps for the shared user data
-# is taken already (seen about once in a few thousand launches). Every launch
-# has the channel of Wine's line for it on, so that such a launch is told from
-# a program that failed, and made again.
-_START_FAILURE_CHANNEL = "err+virtual"
-_START_FAILURE = re.compile(rb"^err:virtual:\w+ wine: failed to map the shared user data", re.M)
-# What Wine's launcher prints instead of the program's output when it failed
-# to start it.
-_LAUNCH_FAILURE = b"Application could not be started"
-LAUNCH_ATTEMPTS = 3
-
-
 def wine_env(env=None):
     """The environment of a Windows program the tests run: BASE_ENV with `env`
     over it, and Wine's line for a process it could not set up turned on."""
     full_env = {**BASE_ENV, **(env or {})}
-    full_env["WINEDEBUG"] += "," + _START_FAILURE_CHANNEL
+    full_env["WINEDEBUG"] = with_start_failure_channel(full_env["WINEDEBUG"])
     return full_env
-
-
-def did_not_start(stdout, stderr):
-    """Wine failed to start the program whose output this is: none of it ran."""
-    return stdout.startswith(_LAUNCH_FAILURE) or _START_FAILURE.search(stderr) is not None
 
 
 def run_started(command, env=None, timeout=120, **run):
@@ -86,7 +70,7 @@ def _start_holder(env, stderr=subprocess.DEVNULL):
                                   stdout=subprocess.PIPE, stderr=stderr)
         if holder.stdout.readline():
             return holder
-        holder.wait()  # it ended without a word: Wine could not set it up
+        holder.wait()  # it ended before its ready line, as when Wine could not set it up
         holder.stdout.close()
     raise AssertionError(f"holder.exe did not start; it ended with {holder.returncode}")
 

@@ -19,9 +19,10 @@ import time
 import unittest
 from contextlib import ExitStack
 
-from harness import (BIN, LAUNCH_ATTEMPTS, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, await_service,
-                     did_not_start, event_entries, install_dir, remove_gateway, service_status,
-                     stand_in_journal, stop_timeout, trellium, wine, wine_env, wine_session)
+from harness import (BIN, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, await_service, event_entries,
+                     install_dir, remove_gateway, service_status, stand_in_journal, stop_timeout, trellium, wine,
+                     wine_env, wine_session)
+from wine_launch import LAUNCH_ATTEMPTS, did_not_start
 
 INFORMATION = 4
 LIFE_EVENTS = [(INFORMATION, 1, "Running under service manager."), (INFORMATION, 1, "I'm Stopping!"),

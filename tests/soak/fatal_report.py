@@ -36,6 +36,10 @@ from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+from wine_launch import LAUNCH_ATTEMPTS, did_not_start, with_start_failure_channel  # noqa: E402
+
 # Per path: the program, config.json, arguments, status, and the first and
 # last lines of what the first run must write.
 PATHS = {
@@ -49,10 +53,6 @@ PATHS = {
     "probe": ("exit_probe.exe", None, [], 7, re.compile(r"^the whole report\n\Z"), re.compile(r"\n\Z")),
 }
 WINE_NOISE = re.compile(rb"wine client error:[0-9a-f]+: [^\n]*(\n|\Z)")
-# Wine's line when it could not set up a new process, before any of the
-# program ran; its channel is turned on for every run.
-START_FAILURE_CHANNEL = "err+virtual"
-START_FAILURE = re.compile(rb"^err:virtual:\w+ wine: failed to map the shared user data", re.M)
 TIMES = re.compile(rb"(\d{4}/\d\d/\d\d )?\d\d:\d\d:\d\d")
 
 
@@ -78,7 +78,7 @@ def classify(status, data, reference, expected_status):
     report), 'different' or 'status N'; and how many Wine noise lines came
     with it."""
     noise = len(WINE_NOISE.findall(data))
-    if START_FAILURE.search(data):
+    if did_not_start(b"", data):
         return "not started", noise
     text = TIMES.sub(b"T", WINE_NOISE.sub(b"", data))
     if status != expected_status:
@@ -102,7 +102,7 @@ def main():
     paths = args.path or sorted(PATHS)
     if not os.environ.get("WINEPREFIX"):
         parser.error("WINEPREFIX must name the Wine prefix to run in")
-    os.environ["WINEDEBUG"] = os.environ.get("WINEDEBUG", "-all") + "," + START_FAILURE_CHANNEL
+    os.environ["WINEDEBUG"] = with_start_failure_channel(os.environ.get("WINEDEBUG", "-all"))
 
     scratch = Path(tempfile.mkdtemp(prefix="fatal report "))
     holder = subprocess.Popen(["wine", str(args.bin / "holder.exe")], stdin=subprocess.PIPE,
@@ -119,9 +119,9 @@ def main():
             if config is not None:
                 (folder / "config.json").write_text(config)
 
-            for _ in range(3):
+            for _ in range(LAUNCH_ATTEMPTS):
                 status, first = run_once(folder, program, arguments, False, scratch)
-                if not START_FAILURE.search(first):
+                if not did_not_start(b"", first):
                     break
             first_text = WINE_NOISE.sub(b"", first).decode("utf-8", "replace")
             if status != expected_status or not first_line.search(first_text) or not last_line.search(first_text):
