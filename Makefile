@@ -16,8 +16,9 @@
 #                       figures and the sizes of the exe and its pdb
 #                       (BENCH_ROUNDS rounds each); prints a table and writes it into
 #                       docs/benchmarks.md, never fails on a number
-# make dist             the release zip and its SHA256SUMS in build/release/dist/, after the
-#                       package's end-to-end test
+# make dist             the release zip, its installer package and their SHA256SUMS in
+#                       build/release/dist/, after the package's end-to-end test;
+#                       ENGINE_DLL=path puts that engine into the installer package
 # make soak             SOAK_CYCLES (default 100) service lives in a row under Wine, each
 #                       checked, in a fresh prefix; a line per life and a summary
 
@@ -28,6 +29,7 @@ FUZZ_LONG_SECONDS ?= 600
 FUZZ_PARALLEL ?= 1
 BENCH_ROUNDS ?= 25
 SOAK_CYCLES ?= 100
+ENGINE_DLL ?=
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
@@ -111,7 +113,7 @@ dist: setup
 	@$(call configure,win-release,$(DIST))
 	@cmake --build --preset dist -j $(JOBS)
 	@ctest --preset dist
-	@bash tools/dist.sh $(DIST)/bin $(DIST)/dist
+	@ENGINE_DLL="$(ENGINE_DLL)" bash tools/dist.sh $(DIST)/bin $(DIST)/dist
 
 soak: build-win
 	@bash tests/soak/run.sh $(WIN) $(SOAK_CYCLES)

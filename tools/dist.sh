@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Packs the release zip that a Windows administrator unpacks and installs:
-# trellium.exe with its trellium.pdb, the project's licence, the third-party
+# Packs the release: the zip that a Windows administrator unpacks and installs
+# (trellium.exe with its trellium.pdb, the project's licence, the third-party
 # notices and the SBOM, the deployment README and the sample configuration
-# under a name the program never reads. The engine ships separately.
-#   dist.sh BIN_DIR OUT_DIR   writes OUT_DIR/trellium-VERSION-windows-x64.zip and
-#                             OUT_DIR/SHA256SUMS, and prints the zip's path;
-#                             VERSION is the project's, from the VERSION file
+# under a name the program never reads), and the Windows Installer package of
+# the same files for fleets (tools/release/msi.py). The engine ships separately,
+# unless ENGINE_DLL names it: then the package carries it.
+#   dist.sh BIN_DIR OUT_DIR   writes OUT_DIR/trellium-VERSION-windows-x64.zip, the
+#                             package beside it and OUT_DIR/SHA256SUMS of both, and
+#                             prints the zip's and the package's paths; VERSION is
+#                             the project's, from the VERSION file
 set -euo pipefail
 (($# == 2)) || { echo "usage: $0 BIN_DIR OUT_DIR" >&2; exit 2; }
 bin=$1 out=$2
@@ -24,6 +27,10 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 fi
 
+texts=("$root/LICENSE" "$root/dist/README.txt" "$root/dist/config.example.yaml")
+package=$(python3 "$root/tools/release/msi.py" "$out" "$version" "$SOURCE_DATE_EPOCH" "$bin" "${texts[@]}" \
+  ${ENGINE_DLL:+--engine "$ENGINE_DLL"})
 python3 "$root/tools/release/pack.py" "$out/$name.zip" "$name" "$(cat "$bin/product-version.txt")" \
-  "$SOURCE_DATE_EPOCH" "$bin" "$root/LICENSE" "$root/dist/README.txt" "$root/dist/config.example.yaml"
+  "$SOURCE_DATE_EPOCH" "$bin" "$package" "${texts[@]}"
 echo "$out/$name.zip"
+echo "$package"

@@ -34,19 +34,23 @@ CONFIG_EXTENSIONS = ("json", "toml", "yaml", "yml", "properties", "props", "prop
                      "env", "ini")
 
 _out_dir = Path(tempfile.mkdtemp(prefix="trellium-dist-"))
-_zip_path = None
+_zip_path = _msi_path = None
 
 
 def setUpModule():
-    """Packs the zip once, as `make dist` does, from the build under test."""
-    global _zip_path
-    _zip_path = pack(_out_dir)
+    """Packs the zip and the installer package once, as `make dist` does, from
+    the build under test."""
+    global _zip_path, _msi_path
+    _zip_path, _msi_path = pack(_out_dir)
 
 
 def pack(out_dir):
+    """(zip, installer package) that dist.sh wrote into `out_dir`."""
+    env = {name: value for name, value in os.environ.items() if name != "ENGINE_DLL"}  # the release's package
     printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, out_dir], check=True,
-                             capture_output=True, text=True).stdout
-    return Path(printed.strip())
+                             capture_output=True, text=True, env=env).stdout
+    zip_path, msi_path = map(Path, printed.splitlines())
+    return zip_path, msi_path
 
 
 def tearDownModule():
@@ -119,16 +123,19 @@ class Contents(unittest.TestCase):
             names = {Path(name).name.lower() for name in archive.namelist()}
         self.assertEqual(names & {f"config.{extension}" for extension in CONFIG_EXTENSIONS}, set())
 
-    def test_checksums_beside_the_zip_verify(self):
+    def test_checksums_beside_the_zip_verify_it_and_the_installer_package(self):
+        self.assertEqual(_msi_path.name, _zip_path.name.removesuffix(".zip") + ".msi")
         result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=_zip_path.parent, capture_output=True,
                                 text=True)
-        self.assertEqual((result.returncode, result.stdout), (0, f"{_zip_path.name}: OK\n"), result.stderr)
+        self.assertEqual((result.returncode, result.stdout), (0, f"{_msi_path.name}: OK\n{_zip_path.name}: OK\n"),
+                         result.stderr)
 
-    def test_packing_again_gives_the_same_bytes(self):
+    def test_packing_again_in_another_folder_gives_the_same_bytes(self):
         again = Path(tempfile.mkdtemp(prefix="trellium-dist-again-"))
         self.addCleanup(shutil.rmtree, again, ignore_errors=True)
-        second = pack(again)
-        self.assertEqual(second.read_bytes(), _zip_path.read_bytes())
+        second_zip, second_msi = pack(again)
+        self.assertEqual(second_zip.read_bytes(), _zip_path.read_bytes())
+        self.assertEqual(second_msi.read_bytes(), _msi_path.read_bytes())
         self.assertEqual((again / "SHA256SUMS").read_bytes(), (_zip_path.parent / "SHA256SUMS").read_bytes())
 
     def test_program_needs_only_windows_and_the_engine(self):
@@ -263,12 +270,13 @@ class Sbom(unittest.TestCase):
         # The check itself: Debian's name for MIT is no SPDX identifier.
         self.assertEqual(invalid_licence_expressions(["Expat", "MIT"]), ["Expat"])
 
-    def test_files_are_the_packaged_exe_and_pdb_with_their_checksums(self):
+    def test_files_are_the_packaged_exe_and_pdb_and_the_installer_package_with_their_checksums(self):
         checksums = {entry["fileName"]: {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
                      for entry in self.document["files"]}
-        self.assertEqual(set(checksums), {"./trellium.exe", "./trellium.pdb"})
+        self.assertEqual(set(checksums), {"./trellium.exe", "./trellium.pdb", f"./{_msi_path.name}"})
+        released = {**self.files, _msi_path.name: _msi_path.read_bytes()}
         for name, sums in checksums.items():
-            data = self.files[name.removeprefix("./")]
+            data = released[name.removeprefix("./")]
             self.assertEqual(sums, {"SHA1": hashlib.sha1(data).hexdigest(),
                                     "SHA256": hashlib.sha256(data).hexdigest()})
 
