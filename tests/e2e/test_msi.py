@@ -31,7 +31,7 @@ RUNNING, STOPPED = 4, 1
 # Windows Installer's statuses. Wine's msiexec ends a failed deferred custom
 # action with 1627 (function failed) where Windows Installer gives 1603.
 SUCCESS, FATAL_ERROR, WINE_ACTION_FAILED = 0, 1603, 1627
-UNKNOWN_PRODUCT = 1605
+UNKNOWN_PRODUCT, WINE_SAME_PRODUCT_OTHER_PACKAGE = 1605, 0
 
 _packages = Path(tempfile.mkdtemp(prefix="trellium-msi-"))
 
@@ -203,6 +203,23 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual((service_registration(), folder_state()), (registration, files))
         self.assertEqual(service_status()[:2], (RUNNING, after.pid))
         self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", NEWER)])
+
+    def test_a_package_without_the_engine_runs_the_one_in_the_folder_and_leaves_it(self):
+        prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
+        shutil.copy2(STAND_IN, FOLDER / "libtolvane.dll")
+        self.assertEqual(install(_bare), SUCCESS)
+        await_state(RUNNING)
+        self.assertEqual(installed_entries(), [("Trellium", OLDER)])
+        # The same version with the engine is another package of the same
+        # product: Windows Installer refuses it with 1638, Wine's msiexec takes
+        # it for the installed one and does nothing; neither changes anything.
+        files = folder_state()
+        self.assertEqual(install(_older), WINE_SAME_PRODUCT_OTHER_PACKAGE)
+        self.assertEqual((installed_entries(), folder_state()), ([("Trellium", OLDER)], files))
+        self.assertEqual(msiexec("/x", winpath(_bare), "/qn"), SUCCESS)
+        await_state(None)
+        self.assertEqual(folder_state(), {"tolvane-stand-in.txt": b"start=block\n",
+                                          "libtolvane.dll": STAND_IN.read_bytes()})
 
     def test_a_gateway_registered_by_hand_refuses_the_install_before_any_change(self):
         control_actions.register_test_service()
