@@ -44,9 +44,11 @@ def setUpModule():
     _zip_path, _msi_path = pack(_out_dir)
 
 
-def pack(out_dir):
-    """(zip, installer package) that dist.sh wrote into `out_dir`."""
-    env = {name: value for name, value in os.environ.items() if name != "ENGINE_DLL"}  # the release's package
+def pack(out_dir, **settings):
+    """(zip, installer package) that dist.sh wrote into `out_dir`, with
+    `settings` (SIGN_CERT...) in its environment."""
+    env = {name: value for name, value in os.environ.items() if name not in ("ENGINE_DLL", "SIGN_CERT", "SIGN_KEY")}
+    env.update({name: str(value) for name, value in settings.items()})
     printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, out_dir], check=True,
                              capture_output=True, text=True, env=env).stdout
     zip_path, msi_path = map(Path, printed.splitlines())
@@ -297,6 +299,50 @@ class Sbom(unittest.TestCase):
         links = {(r["spdxElementId"], r["relatedSpdxElement"]) for r in self.document["relationships"]
                  if r["relationshipType"] == "STATIC_LINK"}
         self.assertEqual(len(links), len(listed))
+
+
+def signature_check(path, certificate=None):
+    """(status, output) of osslsigncode's check of `path`'s Authenticode
+    signature, trusting `certificate`."""
+    trust = ["-CAfile", str(certificate)] if certificate else []
+    result = subprocess.run(["osslsigncode", "verify", *trust, "-in", str(path)], capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
+
+
+class Signing(unittest.TestCase):
+    """make dist SIGN_CERT=... SIGN_KEY=..., with a certificate made for the test."""
+
+    def test_the_exe_in_the_zip_and_in_the_package_and_the_package_are_signed(self):
+        scratch = Path(tempfile.mkdtemp(prefix="trellium-sign-"))
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        certificate, key = scratch / "signer.pem", scratch / "signer.key"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=Trellium test signer", "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", key, "-out", certificate], check=True, capture_output=True)
+        zip_path, msi_path = pack(scratch / "out", SIGN_CERT=certificate, SIGN_KEY=key)
+        with zipfile.ZipFile(zip_path) as archive:
+            (scratch / "zipped.exe").write_bytes(archive.read(f"{zip_path.stem}/trellium.exe"))
+        subprocess.run(["msiextract", "-C", scratch / "extracted", msi_path], check=True, capture_output=True)
+        (packaged,) = (scratch / "extracted").rglob("trellium.exe")
+        for signed in (scratch / "zipped.exe", packaged, msi_path):
+            with self.subTest(signed.name):
+                status, output = signature_check(signed, certificate)
+                self.assertEqual(status, 0, output)
+                self.assertIn("Signature verification: ok", output)
+        self.assertEqual(packaged.read_bytes(), (scratch / "zipped.exe").read_bytes())
+        result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=zip_path.parent, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_unsigned_release_and_build_carry_no_signature(self):
+        for unsigned in (EXE, _msi_path):
+            with self.subTest(unsigned.name):
+                self.assertNotEqual(signature_check(unsigned)[0], 0)
+
+    def test_a_certificate_without_its_key_is_refused(self):
+        result = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, _out_dir / "half"], capture_output=True,
+                                text=True, env={**os.environ, "SIGN_CERT": str(SOURCE / "LICENSE"), "SIGN_KEY": ""})
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "dist: SIGN_CERT and SIGN_KEY must both name files\n"))
 
 
 PROGRAM_FUNCTIONS = ("trellium::config::loadConfig", "trellium::config::GetConfig",

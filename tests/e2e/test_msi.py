@@ -195,6 +195,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(re.findall(r"^(start|stop)-enter pid=(\d+)", journal, re.M),
                          [("start", str(before.pid)), ("stop", str(before.pid)), ("start", str(after.pid))])
         self.assertRegex(self.log_text("upgrade.log"), r"Action start [\d:]+: RemoveExistingProducts\.")
+        self.assertIn("RememberServiceState: service gateway runs", self.log_text("upgrade.log"))
 
         registration, files = service_registration(), folder_state()
         self.assertEqual(install(_older, log=self.logs / "downgrade.log"), FATAL_ERROR)
@@ -203,6 +204,17 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual((service_registration(), folder_state()), (registration, files))
         self.assertEqual(service_status()[:2], (RUNNING, after.pid))
         self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", NEWER)])
+
+    def test_an_upgrade_leaves_a_stopped_service_stopped(self):
+        prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
+        self.assertEqual(install(_older), SUCCESS)
+        await_state(RUNNING)
+        installed = FOLDER / "trellium.exe"
+        self.assertEqual(trellium("-service", "stop", cwd=FOLDER, exe=installed), (0, "", ""))
+        self.assertEqual(install(_newer, log=self.logs / "upgrade.log"), SUCCESS)
+        self.assertEqual(service_status().state, STOPPED)
+        self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", NEWER)])
+        self.assertIn("RememberServiceState: service gateway does not run", self.log_text("upgrade.log"))
 
     def test_a_package_without_the_engine_runs_the_one_in_the_folder_and_leaves_it(self):
         prepare_folder({"tolvane-stand-in.txt": "start=block\n"})

@@ -126,6 +126,8 @@ def stage(folder, bin_dir, texts, engine, epoch):
     files = {name: (bin_dir / name).read_bytes() for name in ("trellium.exe", "trellium.pdb")}
     for text in [bin_dir / "THIRD-PARTY-NOTICES.txt", *texts]:
         files[text.name] = windows_lines(text.read_bytes())
+    # The package's custom action, which it runs and never installs.
+    files["installer_actions.dll"] = (bin_dir / "installer_actions.dll").read_bytes()
     if engine is not None:
         files["libtolvane.dll"] = engine
     for name, data in files.items():
