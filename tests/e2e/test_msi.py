@@ -145,7 +145,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", OLDER)])
 
         by_package = service_registration()
-        self.assertEqual(by_package[("HKEY_LOCAL_MACHINE\\" + GATEWAY_KEY.removeprefix("HKLM\\"), "ImagePath")],
+        self.assertEqual(by_package[(GATEWAY_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE"), "ImagePath")],
                          ("REG_SZ", f'"{INSTALL_DIR}\\trellium.exe" -workdir "{INSTALL_DIR}"'))
         # The program's own registration, from the same folder.
         installed = FOLDER / "trellium.exe"
@@ -173,12 +173,19 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(installed_entries(), [])
         self.assertRegex(self.log_text("remove.log"), r"Action start [\d:]+: UnregisterService\.")
 
-    def test_install_with_start_service_0_leaves_the_service_registered_and_stopped(self):
+    def test_install_with_start_service_0_leaves_the_service_stopped_and_a_repair_restores_files(self):
         prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
         self.assertEqual(install(_older, "START_SERVICE=0"), SUCCESS)
         self.assertEqual(service_status().state, STOPPED)
-        self.assertNotIn("start-enter", (FOLDER / "tolvane-stand-in.log").read_text()
-                         if (FOLDER / "tolvane-stand-in.log").exists() else "")
+        self.assertFalse((FOLDER / "tolvane-stand-in.log").exists(), "no engine call")
+
+        registration, files = service_registration(), folder_state()
+        (FOLDER / "trellium.pdb").unlink()
+        (FOLDER / "config.yaml").write_text("verbose: true\n")
+        self.assertEqual(install(_older, "REINSTALL=ALL", "REINSTALLMODE=omus"), SUCCESS)
+        self.assertEqual(service_registration(), registration)
+        self.assertEqual(folder_state(), {**files, "config.yaml": b"verbose: true\n"})
+        self.assertEqual(service_status().state, STOPPED)
 
     def test_upgrade_keeps_the_configuration_and_restarts_and_a_downgrade_changes_nothing(self):
         prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
@@ -204,6 +211,20 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual((service_registration(), folder_state()), (registration, files))
         self.assertEqual(service_status()[:2], (RUNNING, after.pid))
         self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", NEWER)])
+
+    def test_installdir_names_the_folder_that_upgrades_and_removal_keep_to(self):
+        folder = PREFIX / "drive_c" / "Gateway"
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.assertEqual(install(_older, "INSTALLDIR=C:\\Gateway", "START_SERVICE=0"), SUCCESS)
+        self.assertEqual(install(_newer, "START_SERVICE=0"), SUCCESS)
+        self.assertIsNone(folder_state())
+        self.assertEqual({path.name for path in folder.iterdir()}, PACKAGE_FILES | {"libtolvane.dll"})
+        image = registry_values(GATEWAY_KEY)[(GATEWAY_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE"), "ImagePath")]
+        # Quoted only where a space asks for it, as the program writes any command line.
+        self.assertEqual(image, ("REG_SZ", r"C:\Gateway\trellium.exe -workdir C:\Gateway"))
+        self.assertEqual(msiexec("/x", winpath(_newer), "/qn"), SUCCESS)
+        await_state(None)
+        self.assertFalse(folder.exists(), "an emptied folder of the package's goes with it")
 
     def test_an_upgrade_leaves_a_stopped_service_stopped(self):
         prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
