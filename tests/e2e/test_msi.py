@@ -314,6 +314,10 @@ class Packages(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(types[name] & 0x500, 0x500)
 
+    def test_an_engine_that_cannot_be_read_is_named(self):
+        with self.assertRaisesRegex(msi.PackageError, "^cannot read the engine /nonexistent/libtolvane.dll: "):
+            build(_packages, OLDER, engine=Path("/nonexistent/libtolvane.dll"))
+
     def test_a_version_windows_installer_cannot_compare_is_refused(self):
         for version in ("256.0.0", "1.0", "1.0.0-rc1", "1.0.65536"):
             with self.subTest(version), self.assertRaisesRegex(msi.PackageError, "major.minor.build"):

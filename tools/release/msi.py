@@ -138,7 +138,10 @@ def stage(folder, bin_dir, texts, engine, epoch):
 
 def build(out_dir, version, epoch, bin_dir, texts, engine_path=None):
     version = product_version(version)
-    engine = engine_path.read_bytes() if engine_path else None
+    try:
+        engine = engine_path.read_bytes() if engine_path else None
+    except OSError as error:
+        raise PackageError(f"cannot read the engine {engine_path}: {error.strerror}") from error
     suffix, name = package_kind(engine)
     source = WXS.read_bytes()
     out = out_dir / f"trellium-{version}-windows-x64{suffix}.msi"
