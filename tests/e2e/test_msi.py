@@ -138,8 +138,9 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(set(folder_state()), PACKAGE_FILES | {"libtolvane.dll", "tolvane-stand-in.txt"})
         self.assertEqual((FOLDER / "trellium.exe").read_bytes(), EXE.read_bytes())
         self.assertEqual((FOLDER / "libtolvane.dll").read_bytes(), STAND_IN.read_bytes())
+        readme = (SOURCE / "dist" / "README.txt").read_bytes().replace(b"\n", b"\r\n")
         self.assertEqual((FOLDER / "README.txt").read_bytes(),
-                         (SOURCE / "dist" / "README.txt").read_bytes().replace(b"\n", b"\r\n"))
+                         readme.replace(b"trellium-<version>-windows-x64", f"trellium-{OLDER}-windows-x64".encode()))
         self.assertEqual((FOLDER / "tolvane-stand-in.txt").read_text(), "start=block\n")
         await_state(RUNNING)
         self.assertEqual(installed_entries(), [("Trellium with the stand-in engine (tests only)", OLDER)])

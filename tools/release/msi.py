@@ -22,7 +22,7 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 from compound_file import read_stream, replace_stream
-from pack import windows_lines
+from pack import release_text
 
 WXS = Path(__file__).with_name("trellium.wxs")
 # Names the codes derived here; never change it, or every code changes.
@@ -120,12 +120,12 @@ def action_types(package):
     return {row[0]: int(row[1]) for row in (line.split("\t") for line in table.splitlines()[3:])}
 
 
-def stage(folder, bin_dir, texts, engine, epoch):
-    """The package's files under the names it installs, texts with Windows
-    line ends, every file dated `epoch`. Returns {name: bytes}."""
+def stage(folder, version, bin_dir, texts, engine, epoch):
+    """The package's files under the names it installs, texts as the zip holds
+    them, every file dated `epoch`. Returns {name: bytes}."""
     files = {name: (bin_dir / name).read_bytes() for name in ("trellium.exe", "trellium.pdb")}
     for text in [bin_dir / "THIRD-PARTY-NOTICES.txt", *texts]:
-        files[text.name] = windows_lines(text.read_bytes())
+        files[text.name] = release_text(text.read_bytes(), f"trellium-{version}-windows-x64")
     # The package's custom action, which it runs and never installs.
     files["installer_actions.dll"] = (bin_dir / "installer_actions.dll").read_bytes()
     if engine is not None:
@@ -147,7 +147,7 @@ def build(out_dir, version, epoch, bin_dir, texts, engine_path=None):
     out = out_dir / f"trellium-{version}-windows-x64{suffix}.msi"
     with tempfile.TemporaryDirectory(prefix="trellium-msi-") as scratch:
         folder = Path(scratch)
-        files = stage(folder, bin_dir, texts, engine, epoch)
+        files = stage(folder, version, bin_dir, texts, engine, epoch)
         # wixl takes the files' names relative to the source's folder.
         shutil.copyfile(WXS, folder / WXS.name)
         built = folder / "package.msi"

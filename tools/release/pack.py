@@ -4,8 +4,10 @@ beside it.
 The zip holds one folder, FOLDER: trellium.exe and trellium.pdb from BIN_DIR,
 THIRD-PARTY-NOTICES.txt that the build wrote there, the SBOM made from the
 build's component list (listing the exe, the PDB and the installer PACKAGE),
-and the TEXT files with Windows line ends. Every entry carries EPOCH as its
-time, so the same commit packs the same bytes anywhere."""
+and the TEXT files with Windows line ends; in them
+"trellium-<version>-windows-x64" reads FOLDER, so the paths README.txt gives
+are those of this very zip. Every entry carries EPOCH as its time, so the same
+commit packs the same bytes anywhere."""
 import hashlib
 import json
 import os
@@ -27,8 +29,17 @@ def entry(folder, name, stamp):
     return info
 
 
+FOLDER_PLACEHOLDER = b"trellium-<version>-windows-x64"
+
+
 def windows_lines(data):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def release_text(data, folder):
+    """A text of the release as it ships: Windows line ends, and the release's
+    folder name `folder` for the placeholder."""
+    return windows_lines(data).replace(FOLDER_PLACEHOLDER, folder.encode())
 
 
 def main():
@@ -42,7 +53,7 @@ def main():
     described = {**programs, package.name: package.read_bytes()}
     contents[SBOM_NAME] = sbom(product_version, epoch, described, components).encode("utf-8")
     for text in [bin_dir / "THIRD-PARTY-NOTICES.txt", *map(Path, texts)]:
-        contents[text.name] = windows_lines(text.read_bytes())
+        contents[text.name] = release_text(text.read_bytes(), folder)
 
     partial = zip_path.with_name(zip_path.name + ".partial")
     with zipfile.ZipFile(partial, "w") as archive:
