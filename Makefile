@@ -16,8 +16,11 @@
 #                       figures and the sizes of the exe and its pdb
 #                       (BENCH_ROUNDS rounds each); prints a table and writes it into
 #                       docs/benchmarks.md, never fails on a number
-# make dist             the release zip and its SHA256SUMS in build/release/dist/, after the
-#                       package's end-to-end test
+# make dist             the release zip, its installer package and their SHA256SUMS in
+#                       build/release/dist/, after the package's end-to-end test;
+#                       ENGINE_DLL=path puts that engine into the installer package;
+#                       SIGN_CERT=cert.pem SIGN_KEY=key.pem sign the exe and the package
+#                       (SIGN_TIMESTAMP_URL: an RFC 3161 time stamp; SIGN_PASSWORD_FILE)
 # make soak             SOAK_CYCLES (default 100) service lives in a row under Wine, each
 #                       checked, in a fresh prefix; a line per life and a summary
 
@@ -28,6 +31,11 @@ FUZZ_LONG_SECONDS ?= 600
 FUZZ_PARALLEL ?= 1
 BENCH_ROUNDS ?= 25
 SOAK_CYCLES ?= 100
+ENGINE_DLL ?=
+SIGN_CERT ?=
+SIGN_KEY ?=
+SIGN_TIMESTAMP_URL ?=
+SIGN_PASSWORD_FILE ?=
 JOBS ?= $(shell nproc)
 WIN := build/win64
 NATIVE := build/native
@@ -111,7 +119,9 @@ dist: setup
 	@$(call configure,win-release,$(DIST))
 	@cmake --build --preset dist -j $(JOBS)
 	@ctest --preset dist
-	@bash tools/dist.sh $(DIST)/bin $(DIST)/dist
+	@ENGINE_DLL="$(ENGINE_DLL)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" \
+	  SIGN_TIMESTAMP_URL="$(SIGN_TIMESTAMP_URL)" SIGN_PASSWORD_FILE="$(SIGN_PASSWORD_FILE)" \
+	  bash tools/dist.sh $(DIST)/bin $(DIST)/dist
 
 soak: build-win
 	@bash tests/soak/run.sh $(WIN) $(SOAK_CYCLES)

@@ -45,7 +45,7 @@ endforeach()
 # Small Windows programs that the end-to-end tests use as helpers; with the
 # stand-in engine and trellium.exe, what a build tree needs for them to run.
 add_custom_target(e2e_programs)
-add_dependencies(e2e_programs trellium tolvane_stand_in)
+add_dependencies(e2e_programs trellium tolvane_stand_in trellium_installer_actions)
 file(GLOB helper_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/helpers/*.cc")
 foreach(helper IN LISTS helper_sources)
   get_filename_component(name "${helper}" NAME_WE)

@@ -89,3 +89,8 @@ include(cmake/release_windows.cmake)
 if(BUILD_TESTING)
   include(cmake/tests_windows.cmake)
 endif()
+# The installer package's custom action (tools/release/trellium.wxs), which
+# goes into the package and is never installed.
+add_library(trellium_installer_actions SHARED "${PROJECT_SOURCE_DIR}/installer/service_state_action_win.cc")
+target_link_libraries(trellium_installer_actions PRIVATE trellium_winapi msi advapi32)
+set_target_properties(trellium_installer_actions PROPERTIES PREFIX "" OUTPUT_NAME installer_actions)

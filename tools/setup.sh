@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev libtomlplusplus-dev libyaml-cpp-dev
   googletest libgtest-dev
   dpkg-dev xz-utils
+  wixl msitools osslsigncode openssl
   nodejs node-spdx-expression-parse
 )
 

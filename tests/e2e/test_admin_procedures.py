@@ -80,7 +80,7 @@ def pack_release(out_dir):
     """The release zip of the build under test, packed as `make dist` packs it."""
     printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, out_dir], check=True,
                              capture_output=True, text=True).stdout
-    return Path(printed.strip())
+    return Path(printed.splitlines()[0])  # the zip; the installer package's path follows
 
 
 class ReadmeProcedures(unittest.TestCase):

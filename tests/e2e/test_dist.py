@@ -34,19 +34,25 @@ CONFIG_EXTENSIONS = ("json", "toml", "yaml", "yml", "properties", "props", "prop
                      "env", "ini")
 
 _out_dir = Path(tempfile.mkdtemp(prefix="trellium-dist-"))
-_zip_path = None
+_zip_path = _msi_path = None
 
 
 def setUpModule():
-    """Packs the zip once, as `make dist` does, from the build under test."""
-    global _zip_path
-    _zip_path = pack(_out_dir)
+    """Packs the zip and the installer package once, as `make dist` does, from
+    the build under test."""
+    global _zip_path, _msi_path
+    _zip_path, _msi_path = pack(_out_dir)
 
 
-def pack(out_dir):
+def pack(out_dir, **settings):
+    """(zip, installer package) that dist.sh wrote into `out_dir`, with
+    `settings` (SIGN_CERT...) in its environment."""
+    env = {name: value for name, value in os.environ.items() if name not in ("ENGINE_DLL", "SIGN_CERT", "SIGN_KEY")}
+    env.update({name: str(value) for name, value in settings.items()})
     printed = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, out_dir], check=True,
-                             capture_output=True, text=True).stdout
-    return Path(printed.strip())
+                             capture_output=True, text=True, env=env).stdout
+    zip_path, msi_path = map(Path, printed.splitlines())
+    return zip_path, msi_path
 
 
 def tearDownModule():
@@ -123,16 +129,19 @@ class Contents(unittest.TestCase):
             names = {Path(name).name.lower() for name in archive.namelist()}
         self.assertEqual(names & {f"config.{extension}" for extension in CONFIG_EXTENSIONS}, set())
 
-    def test_checksums_beside_the_zip_verify(self):
+    def test_checksums_beside_the_zip_verify_it_and_the_installer_package(self):
+        self.assertEqual(_msi_path.name, _zip_path.name.removesuffix(".zip") + ".msi")
         result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=_zip_path.parent, capture_output=True,
                                 text=True)
-        self.assertEqual((result.returncode, result.stdout), (0, f"{_zip_path.name}: OK\n"), result.stderr)
+        self.assertEqual((result.returncode, result.stdout), (0, f"{_msi_path.name}: OK\n{_zip_path.name}: OK\n"),
+                         result.stderr)
 
-    def test_packing_again_gives_the_same_bytes(self):
+    def test_packing_again_in_another_folder_gives_the_same_bytes(self):
         again = Path(tempfile.mkdtemp(prefix="trellium-dist-again-"))
         self.addCleanup(shutil.rmtree, again, ignore_errors=True)
-        second = pack(again)
-        self.assertEqual(second.read_bytes(), _zip_path.read_bytes())
+        second_zip, second_msi = pack(again)
+        self.assertEqual(second_zip.read_bytes(), _zip_path.read_bytes())
+        self.assertEqual(second_msi.read_bytes(), _msi_path.read_bytes())
         self.assertEqual((again / "SHA256SUMS").read_bytes(), (_zip_path.parent / "SHA256SUMS").read_bytes())
 
     def test_program_needs_only_windows_and_the_engine(self):
@@ -267,12 +276,13 @@ class Sbom(unittest.TestCase):
         # The check itself: Debian's name for MIT is no SPDX identifier.
         self.assertEqual(invalid_licence_expressions(["Expat", "MIT"]), ["Expat"])
 
-    def test_files_are_the_packaged_exe_and_pdb_with_their_checksums(self):
+    def test_files_are_the_packaged_exe_and_pdb_and_the_installer_package_with_their_checksums(self):
         checksums = {entry["fileName"]: {c["algorithm"]: c["checksumValue"] for c in entry["checksums"]}
                      for entry in self.document["files"]}
-        self.assertEqual(set(checksums), {"./trellium.exe", "./trellium.pdb"})
+        self.assertEqual(set(checksums), {"./trellium.exe", "./trellium.pdb", f"./{_msi_path.name}"})
+        released = {**self.files, _msi_path.name: _msi_path.read_bytes()}
         for name, sums in checksums.items():
-            data = self.files[name.removeprefix("./")]
+            data = released[name.removeprefix("./")]
             self.assertEqual(sums, {"SHA1": hashlib.sha1(data).hexdigest(),
                                     "SHA256": hashlib.sha256(data).hexdigest()})
 
@@ -293,6 +303,50 @@ class Sbom(unittest.TestCase):
         links = {(r["spdxElementId"], r["relatedSpdxElement"]) for r in self.document["relationships"]
                  if r["relationshipType"] == "STATIC_LINK"}
         self.assertEqual(len(links), len(listed))
+
+
+def signature_check(path, certificate=None):
+    """(status, output) of osslsigncode's check of `path`'s Authenticode
+    signature, trusting `certificate`."""
+    trust = ["-CAfile", str(certificate)] if certificate else []
+    result = subprocess.run(["osslsigncode", "verify", *trust, "-in", str(path)], capture_output=True, text=True)
+    return result.returncode, result.stdout + result.stderr
+
+
+class Signing(unittest.TestCase):
+    """make dist SIGN_CERT=... SIGN_KEY=..., with a certificate made for the test."""
+
+    def test_the_exe_in_the_zip_and_in_the_package_and_the_package_are_signed(self):
+        scratch = Path(tempfile.mkdtemp(prefix="trellium-sign-"))
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        certificate, key = scratch / "signer.pem", scratch / "signer.key"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=Trellium test signer", "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", key, "-out", certificate], check=True, capture_output=True)
+        zip_path, msi_path = pack(scratch / "out", SIGN_CERT=certificate, SIGN_KEY=key)
+        with zipfile.ZipFile(zip_path) as archive:
+            (scratch / "zipped.exe").write_bytes(archive.read(f"{zip_path.stem}/trellium.exe"))
+        subprocess.run(["msiextract", "-C", scratch / "extracted", msi_path], check=True, capture_output=True)
+        (packaged,) = (scratch / "extracted").rglob("trellium.exe")
+        for signed in (scratch / "zipped.exe", packaged, msi_path):
+            with self.subTest(signed.name):
+                status, output = signature_check(signed, certificate)
+                self.assertEqual(status, 0, output)
+                self.assertIn("Signature verification: ok", output)
+        self.assertEqual(packaged.read_bytes(), (scratch / "zipped.exe").read_bytes())
+        result = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=zip_path.parent, capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_unsigned_release_and_build_carry_no_signature(self):
+        for unsigned in (EXE, _msi_path):
+            with self.subTest(unsigned.name):
+                self.assertNotEqual(signature_check(unsigned)[0], 0)
+
+    def test_a_certificate_without_its_key_is_refused(self):
+        result = subprocess.run(["bash", SOURCE / "tools" / "dist.sh", BIN, _out_dir / "half"], capture_output=True,
+                                text=True, env={**os.environ, "SIGN_CERT": str(SOURCE / "LICENSE"), "SIGN_KEY": ""})
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "dist: SIGN_CERT and SIGN_KEY must both name files\n"))
 
 
 PROGRAM_FUNCTIONS = ("trellium::config::loadConfig", "trellium::config::GetConfig",

@@ -1,5 +1,5 @@
-"""The release's SPDX 2.3 document: trellium.exe and trellium.pdb with their
-checksums, and every component linked into the exe with its version, supplier,
+"""The release's SPDX 2.3 document: trellium.exe, trellium.pdb and the
+installer package with their checksums, and every component linked into the exe with its version, supplier,
 licence and the Debian package it came from. Made from the build's component
 list (notices.py) and the files themselves; it holds no time but the commit's,
 so one commit gives the same bytes."""
@@ -46,8 +46,8 @@ def _component(entry):
 
 
 def sbom(product_version, epoch, files, components):
-    """`files` maps names in the package (trellium.exe, trellium.pdb) to their
-    bytes; `components` is notices.py's list."""
+    """`files` maps names in the release (trellium.exe, trellium.pdb, the
+    installer package) to their bytes; `components` is notices.py's list."""
     exe_sha256 = hashlib.sha256(files["trellium.exe"]).hexdigest()
     own = {
         "name": "Trellium",
@@ -61,7 +61,8 @@ def sbom(product_version, epoch, files, components):
         "copyrightText": "Copyright (c) The Trellium authors",
         "primaryPackagePurpose": "APPLICATION",
     }
-    spdx_files = [{"fileName": f"./{name}", "SPDXID": _spdx_id("File", name), "fileTypes": ["BINARY"],
+    spdx_files = [{"fileName": f"./{name}", "SPDXID": _spdx_id("File", name),
+                   "fileTypes": ["ARCHIVE" if name.endswith(".msi") else "BINARY"],
                    "checksums": _checksums(data), "licenseConcluded": "NOASSERTION",
                    "copyrightText": "NOASSERTION"} for name, data in sorted(files.items())]
     packages = [own] + [_component(entry) for entry in components]
