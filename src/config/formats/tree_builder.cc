@@ -75,36 +75,36 @@ std::expected<Value, ReadError> TreeBuilder::copy(const Value& value) {
   }
   if (value.is<Map>()) {
     Map map;
-    for (const auto& [key, item] : value.as<Map>()) {
-      auto copied = copy(item);
-      if (!copied) return copied;
-      if (auto put = this->put(map, key, std::move(*copied)); !put) return std::unexpected(put.error());
-    }
+    if (auto added = addMissing(map, value.as<Map>()); !added) return std::unexpected(added.error());
     return Value(std::move(map));
   }
   return value;
 }
 
+// Both maps are in key order, so one walk over the two finds where each
+// entry of the source goes, without a search per entry.
 TreeBuilder::Status TreeBuilder::addMissing(Map& map, const Map& source) {
+  auto at = map.begin();
   for (const auto& [key, value] : source) {
-    if (map.contains(key)) {
-      if (auto charged = charge(ExpansionLimit::kNodeBytes + key.size()); !charged) return charged;
-      continue;
-    }
+    while (at != map.end() && at->first < key) ++at;
+    if (auto charged = charge(key, value); !charged) return charged;
+    if (at != map.end() && at->first == key) continue;
     auto copied = copy(value);
     if (!copied) return std::unexpected(copied.error());
-    if (auto put = this->put(map, key, std::move(*copied)); !put) return put;
+    map.emplace_hint(at, key, std::move(*copied));
   }
   return {};
 }
 
 TreeBuilder::Status TreeBuilder::addMissing(Map& map, Map&& source) {
+  auto at = map.begin();
   for (auto& [key, value] : source) {
-    if (map.contains(key)) {
-      if (auto charged = charge(ExpansionLimit::kNodeBytes + key.size()); !charged) return charged;
+    while (at != map.end() && at->first < key) ++at;
+    if (at != map.end() && at->first == key) {
+      if (auto charged = charge(key, value); !charged) return charged;
       continue;
     }
-    map.emplace(key, std::move(value));
+    map.emplace_hint(at, key, std::move(value));
   }
   return {};
 }
