@@ -41,11 +41,11 @@ struct MergeEntry {
 };
 
 // Copies the document's nodes into our tree. A node that aliases name again
-// (yaml-cpp gives every use the same node) is built once for each level it is
-// used at, from its second use on, and copied out from then on, each copy
-// counted by the TreeBuilder; so a merge chain costs what its result holds, a
-// short document that stands for a huge tree is refused as it grows, and
-// nothing is built twice over.
+// (yaml-cpp gives every use the same node) is built for its first use, built
+// once more and kept at its second (for each level it is used at), and copied
+// out from then on, each copy counted by the TreeBuilder; so a merge chain
+// costs about twice what its result holds, not the square of its length, and
+// a short document that stands for a huge tree is refused as it grows.
 class NodeCopier {
  public:
   // Without an anchor ("&") in the text no node is named twice, and none is kept.
