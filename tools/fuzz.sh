@@ -65,13 +65,17 @@ run_harness() {
       -exec cp {} "$corpus/" \;
   fi
   log="$build/$name.log"
-  local limits=(-timeout=10 -rss_limit_mb=2048)
+  local limits=(-timeout=10 -rss_limit_mb=2048) sanitizer=()
   if [ "$name" = config_load_fuzzer ]; then
     # The harness bounds each load's processor time itself; the wall-clock
     # limit only catches a hang, with room for harnesses sharing the cores.
     limits=(-timeout=10 -rss_limit_mb=768 -max_len=400000)
+    # The memory bound is the load's: AddressSanitizer's quarantine of freed
+    # blocks (256 MiB by default) would otherwise fill most of it after the
+    # seeds the expansion limit refuses.
+    sanitizer=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32")
   fi
-  if "$fuzzer" "$corpus" -max_total_time="$seconds" "${limits[@]}" \
+  if env "${sanitizer[@]}" "$fuzzer" "$corpus" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1; then
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
