@@ -261,6 +261,10 @@ EXPANSION_SHAPES = [
       ("long-level", "one level of 200,000 letters, 5,000 entries")]),
     ("yaml-aliases", "YAML aliases: 200 letters, 1,200 aliases",
      [("text", "text length"), ("aliases", "aliases")], []),
+    ("yaml-merge-chain", "YAML merge chain, refused by the expansion limit: 40 levels, each merging the one "
+     "before and adding 1,000 keys", [("levels", "levels"), ("keys", "keys a level")], []),
+    ("yaml-merge-chain-overriding", "YAML merge chain, loaded: 40 levels, each merging the one before and "
+     "writing its 1,000 keys again", [("levels", "levels"), ("keys", "keys a level")], []),
     ("environment", "JSON of 2,000 keys against 2,000 variables of the same name length (16)",
      [("keys", "keys"), ("variables", "variables"), ("names", "name length")], []),
 ]

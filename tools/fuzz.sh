@@ -9,7 +9,8 @@
 # sanitizer report, a leak, an escaped exception or an input slower than 10 s
 # fails the run; the input that did it is left in BUILD_DIR/fuzz-artifacts/ and
 # belongs in the corpus folder once fixed. The whole load (config_load) runs
-# under tighter limits, with room for seeds of a few hundred kilobytes: its
+# under tighter limits, with room for seeds of a few hundred kilobytes, and
+# starts from the amplifying shapes at scale (BUILD_DIR/scale-seeds/) too: its
 # cost follows the file's size in every shape, and a shape whose cost grows
 # faster (keys far longer than the file, as deep maps of long names make)
 # exceeds them.
@@ -35,6 +36,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
+# Kept in the build tree, so that one can be run alone: BUILD_DIR/config_load_fuzzer BUILD_DIR/scale-seeds/NAME
+scale_seeds="$build/scale-seeds"
+rm -rf "$scale_seeds"
+python3 "$root/tests/fuzz/generate_seeds.py" "$scale_seeds"
 
 # One harness from a scratch copy of its kept seeds; its summary line names
 # executions and the coverage (edges) reached.
@@ -48,6 +53,11 @@ run_harness() {
   if [ -d "$root/tests/fuzz/corpus/$format" ]; then
     cp -R "$root/tests/fuzz/corpus/$format/." "$corpus/"
   fi
+  # The whole load also starts from every amplifying shape at scale, written
+  # anew each run (tests/fuzz/generate_seeds.py).
+  if [ "$name" = config_load_fuzzer ]; then
+    cp "$scale_seeds"/* "$corpus/"
+  fi
   # The hand-written readers also start from their differential corpus's cases.
   local differential="$root/tests/differential/${format#java_}"
   if [ -d "$differential" ]; then
@@ -55,11 +65,17 @@ run_harness() {
       -exec cp {} "$corpus/" \;
   fi
   log="$build/$name.log"
-  local limits=(-timeout=10 -rss_limit_mb=2048)
+  local limits=(-timeout=10 -rss_limit_mb=2048) sanitizer=()
   if [ "$name" = config_load_fuzzer ]; then
-    limits=(-timeout=5 -rss_limit_mb=768 -max_len=400000)
+    # The harness bounds each load's processor time itself; the wall-clock
+    # limit only catches a hang, with room for harnesses sharing the cores.
+    limits=(-timeout=10 -rss_limit_mb=768 -max_len=400000)
+    # The memory bound is the load's: AddressSanitizer's quarantine of freed
+    # blocks (256 MiB by default) would otherwise fill most of it after the
+    # seeds the expansion limit refuses.
+    sanitizer=("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32")
   fi
-  if "$fuzzer" "$corpus" -max_total_time="$seconds" "${limits[@]}" \
+  if env "${sanitizer[@]}" "$fuzzer" "$corpus" -max_total_time="$seconds" "${limits[@]}" \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 >"$log" 2>&1; then
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -29,7 +29,8 @@
 // each comes from the same round. Then the same for the shapes that once
 // expanded beyond their files (expansion_shapes.h): an INI section meeting a
 // value (ini-collision-*), YAML aliases below the expansion limit
-// (yaml-aliases-*) and JSON keys looked up against an environment of many
+// (yaml-aliases-*), YAML merge chains refused by it or loaded
+// (yaml-merge-chain-*, yaml-merge-chain-overriding-*) and JSON keys looked up against an environment of many
 // variables (environment-*); then the time the expansion limit takes to
 // refuse the YAML file of 50,000 aliases of 40,000 letters:
 //
@@ -104,19 +105,24 @@ double timedLibraryParse(const fs::path& file, LibraryParse parse) {
 
 // Start-up's whole use of the file: the reader set up as GetConfig sets it,
 // with the process's environment. The dump is not built: its level lies below
-// the structured logger's threshold.
-double timedFullLoad(const fs::path& directory) {
+// the structured logger's threshold. A file meant to be refused must be
+// refused by the expansion limit.
+double timedFullLoad(const fs::path& directory, bool refused = false) {
   config::ConfigReader reader;
   reader.turnOnAutomaticEnvironment(os::environmentSnapshot());
   reader.setEnvironmentPrefix("GATEWAY");
   reader.setEnvironmentNameRewriting({{'-', '_'}, {'.', '_'}});
   reader.addSearchDirectory(directory.string());
   bool loaded = false;
+  bool tooLarge = false;
   const double ms = millisecondsOf([&] {
     config::Config config;
-    loaded = reader.readConfigFile() && config::decodeConfig(reader.settingsUnder(config::kSettingKeys), config);
+    diagnostics::Status read = reader.readConfigFile();
+    tooLarge = !read && read.error().kind() == diagnostics::ErrorKind::kTooLarge;
+    loaded = read && config::decodeConfig(reader.settingsUnder(config::kSettingKeys), config);
   });
-  if (!loaded) fail("the reader did not load " + directory.string());
+  if (refused && !tooLarge) fail("the expansion limit let through " + directory.string());
+  if (!refused && !loaded) fail("the reader did not load " + directory.string());
   return ms;
 }
 
@@ -143,6 +149,8 @@ struct ShapeRun {
   std::string document;
   // Sets the process up for this document before each of its loads.
   std::function<void()> prepare = [] {};
+  // Refused by the expansion limit, the time and memory being those of the refusal.
+  bool refused = false;
 };
 
 // The whole loads of a shape's documents, with the most memory each held.
@@ -157,14 +165,14 @@ void measureShapes(const std::vector<ShapeRun>& runs, const fs::path& root, int 
     std::printf("size %s %zu\n", run.figure.c_str(), run.document.size());
     run.prepare();
     startPeak();
-    timedFullLoad(directoryOf(run));
+    timedFullLoad(directoryOf(run), run.refused);
     std::printf("peak %s %zu\n", run.figure.c_str(), peakBytes());
   }
   for (int round = 0; round < warmup + rounds; ++round) {
     for (std::size_t turn = 0; turn < runs.size(); ++turn) {
       const ShapeRun& run = runs[(static_cast<std::size_t>(round) + turn) % runs.size()];
       run.prepare();
-      const double subject = timedFullLoad(directoryOf(run));
+      const double subject = timedFullLoad(directoryOf(run), run.refused);
       if (round >= warmup) std::printf("sample %s subject %.6f\n", run.figure.c_str(), subject);
     }
   }
@@ -222,6 +230,23 @@ void measureYamlAliases(const fs::path& root, int rounds, int warmup) {
     if (round >= warmup) std::printf("sample %s subject %.6f\n", figure.c_str(), ms);
   }
   std::fflush(stdout);
+}
+
+// Merge chains from a base of 40 levels of 1,000 keys, levels and keys
+// doubled: with keys of their own at every level, refused by the expansion
+// limit; with the same names at every level, loaded.
+void measureYamlMergeChains(const fs::path& root, int rounds, int warmup) {
+  for (const bool ownNames : {true, false}) {
+    const YamlMergeChain base{.levels = 40, .keys = 1'000, .ownNames = ownNames};
+    const std::string prefix = ownNames ? "yaml-merge-chain-" : "yaml-merge-chain-overriding-";
+    const auto run = [&](const std::string& variant, const YamlMergeChain& shape) {
+      return ShapeRun{.figure = prefix + variant, .extension = "yaml", .document = yamlMergeChainDocument(shape),
+                      .refused = ownNames};
+    };
+    measureShapes({run("base", base), run("levels", {2 * base.levels, base.keys, ownNames}),
+                   run("keys", {base.levels, 2 * base.keys, ownNames})},
+                  root, rounds, warmup);
+  }
 }
 
 // The process's environment holds `count` variables "GATEWAY_V...", named as
@@ -306,6 +331,7 @@ int main(int argc, char** argv) {
                 root, rounds, warmup);
   measureIniCollisions(root, rounds, warmup);
   measureYamlAliases(root, rounds, warmup);
+  measureYamlMergeChains(root, rounds, warmup);
   measureEnvironmentSize(root, rounds, warmup);
   std::filesystem::remove_all(root);
   return 0;

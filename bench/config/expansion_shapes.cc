@@ -27,6 +27,21 @@ std::string yamlAliasesDocument(const YamlAliases& shape) {
   return document;
 }
 
+std::string yamlMergeChainDocument(const YamlMergeChain& shape) {
+  std::string document;
+  for (std::size_t level = 0; level < shape.levels; ++level) {
+    const std::string n = std::to_string(level);
+    document += "l" + n + ": &l" + n + " {";
+    if (level > 0) document += "<<: *l" + std::to_string(level - 1);
+    for (std::size_t i = 0; i < shape.keys; ++i) {
+      document += (level > 0 || i > 0 ? ", " : "") + (shape.ownNames ? "x" + n + "_" : std::string("x")) +
+                  std::to_string(i) + ": 1";
+    }
+    document += "}\n";
+  }
+  return document;
+}
+
 std::string jsonKeysDocument(std::size_t keys, std::size_t nameLength) {
   std::string document = "{";
   for (std::size_t i = 0; i < keys; ++i) {

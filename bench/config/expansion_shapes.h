@@ -22,6 +22,16 @@ struct YamlAliases {
 };
 std::string yamlAliasesDocument(const YamlAliases& shape);
 
+// `levels` mappings, each merging the one before and writing `keys` keys:
+// keys of its own (its tree grows with the square of the levels), or the
+// same names at every level (overriding all it merges).
+struct YamlMergeChain {
+  std::size_t levels;
+  std::size_t keys;
+  bool ownNames = true;
+};
+std::string yamlMergeChainDocument(const YamlMergeChain& shape);
+
 // A JSON map of `keys` keys, each name `nameLength` characters long.
 std::string jsonKeysDocument(std::size_t keys, std::size_t nameLength);
 

@@ -30,7 +30,10 @@
 #include "config/key_tree.h"
 #include "config/setting_table.h"
 #include "config/value_plain_form.h"
+#include "os/environment.h"
 #include "unit/config/key_lookup_oracle.h"
+
+extern char** environ;
 
 namespace {
 
@@ -62,12 +65,32 @@ constexpr double kLoadSecondsPerByte = 10e-6;
 
 double processorSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Variables that hide or replace some of the keys the seeds hold.
+// Variables that hide or replace some of the keys the seeds hold, in an
+// environment as large as a crowded machine's: 20,000 more variables, answered
+// as start-up answers them, which the keys e00000 to e19999 meet.
 std::optional<std::string> environment(std::string_view name) {
   if (name == "GATEWAY_DEBUG") return "1";
   if (name == "GATEWAY_A_B") return "set";
   if (name == "GATEWAY_K_K_K") return "";
-  return std::nullopt;
+  static const trellium::os::EnvironmentLookup crowded = [] {
+    // The snapshot is taken of an environment laid out here for the moment,
+    // since setting 20,000 variables one by one costs the square of their count.
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+    for (int i = 0; i < 20'000; ++i) {
+      const std::string digits = std::to_string(i);
+      variables.push_back("GATEWAY_E" + std::string(5 - digits.size(), '0') + digits + "=x");
+    }
+    std::vector<char*> entries;
+    for (std::string& variable : variables) entries.push_back(variable.data());
+    entries.push_back(nullptr);
+    char** const held = environ;
+    environ = entries.data();
+    trellium::os::EnvironmentLookup snapshot = trellium::os::environmentSnapshot();
+    environ = held;
+    return snapshot;
+  }();
+  return crowded(name);
 }
 
 }  // namespace

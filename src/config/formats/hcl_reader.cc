@@ -10,10 +10,14 @@
 // Defined again in one body: an attribute's later value wins, and so does a
 // later definition of any other shape, except that blocks repeated at the
 // same name and labels collect their bodies into a list, in document order
-// (two "rule { ... }" blocks give rule = [{...}, {...}]).
+// (two "rule { ... }" blocks give rule = [{...}, {...}]), and that a block
+// whose labels begin another's of the same name, or the other way round (a
+// plain block and a labelled one), is refused with both places named, as
+// HCL's decoder refuses it: either would otherwise hide the other.
 
+#include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,22 +32,76 @@ namespace {
 
 using BlockPath = std::vector<std::string>;
 
-// The paths in one body that blocks defined, so that a repeat can be told
-// from a block meeting an attribute of the same name.
+// The blocks one body defined, by name and labels, so that a repeat can be
+// told from a block meeting an attribute of the same name, and a block of
+// another shape (a plain block and a labelled one of the same name, or labels
+// that begin another block's) from both. A tree of names and labels: a path
+// is a block's when a block ends there.
 class BlockPaths {
  public:
-  bool contains(const BlockPath& path) const { return paths_.contains(path); }
-  void add(BlockPath path) { paths_.insert(std::move(path)); }
+  struct Block {
+    const BlockPath* path;
+    SourcePosition start;
+  };
 
-  // An attribute named `name` replaced whatever the blocks under it built.
-  void forget(const std::string& name) {
-    auto it = paths_.lower_bound(BlockPath{name});
-    while (it != paths_.end() && it->front() == name) it = paths_.erase(it);
+  // The block at `path`, if one was defined there.
+  bool contains(const BlockPath& path) const {
+    const Level* level = &top_;
+    for (const std::string& name : path) {
+      auto below = level->below.find(name);
+      if (below == level->below.end()) return false;
+      level = &below->second;
+    }
+    return level->block.has_value();
   }
 
+  // A block defined before whose path begins `path` or that `path` begins,
+  // other than `path` itself.
+  std::optional<Block> otherShape(const BlockPath& path) const {
+    const Level* level = &top_;
+    for (const std::string& name : path) {
+      if (level->block) return level->block;
+      auto below = level->below.find(name);
+      if (below == level->below.end()) return std::nullopt;
+      level = &below->second;
+    }
+    while (!level->below.empty() && !level->block) level = &level->below.begin()->second;
+    if (level->block && level->block->path != nullptr && *level->block->path != path) return level->block;
+    return std::nullopt;
+  }
+
+  void add(BlockPath path, SourcePosition start) {
+    Level* level = &top_;
+    for (const std::string& name : path) level = &level->below[name];
+    if (level->block) return;
+    paths_.push_back(std::make_unique<BlockPath>(std::move(path)));
+    level->block = Block{paths_.back().get(), start};
+  }
+
+  // An attribute named `name` replaced whatever the blocks under it built.
+  void forget(const std::string& name) { top_.below.erase(name); }
+
  private:
-  std::set<BlockPath> paths_;
+  struct Level {
+    std::map<std::string, Level, std::less<>> below;
+    std::optional<Block> block;
+  };
+  Level top_;
+  std::vector<std::unique_ptr<BlockPath>> paths_;
 };
+
+// "'name' 'label' ..." for a message, the first few parts of a long path.
+std::string describeBlock(const BlockPath& path) {
+  constexpr std::size_t kPartsShown = 4;
+  std::string text = "block " + quoteForMessage(path.front());
+  for (std::size_t i = 1; i < path.size() && i < kPartsShown; ++i) text += " " + quoteForMessage(path[i]);
+  if (path.size() > kPartsShown) text += " ...";
+  return text;
+}
+
+std::string placeText(SourcePosition position) {
+  return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
+}
 
 class HclParser {
  public:
@@ -138,10 +196,17 @@ class HclParser {
     if (auto next = advance(); !next) return next;
     Map blockBody;
     if (auto parsed = parseBody(blockBody, bodyDepth, opening); !parsed) return parsed;
-    return placeBlock(body, blocks, std::move(path), std::move(blockBody));
+    if (auto other = blocks.otherShape(path)) {
+      // Either block would hide the other; as HCL's own decoder, refuse both.
+      return std::unexpected(messageAt(start, describeBlock(path) + " clashes with " + describeBlock(*other->path) +
+                                                  " at " + placeText(other->start) +
+                                                  ": of two blocks of one name, neither may have all the "
+                                                  "other's labels and more"));
+    }
+    return placeBlock(body, blocks, std::move(path), std::move(blockBody), start);
   }
 
-  Status placeBlock(Map& body, BlockPaths& blocks, BlockPath path, Map blockBody) {
+  Status placeBlock(Map& body, BlockPaths& blocks, BlockPath path, Map blockBody, SourcePosition start) {
     Map* parent = &body;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
       auto level = tree_.mapAt(*parent, path[i]);
@@ -160,7 +225,7 @@ class HclParser {
       }
     }
     if (auto put = tree_.put(*parent, path.back(), std::move(blockBody)); !put) return put;
-    blocks.add(std::move(path));
+    blocks.add(std::move(path), start);
     return {};
   }
 

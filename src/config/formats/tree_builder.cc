@@ -38,7 +38,11 @@ std::size_t treeBytes(const Map& top) {
 }
 
 TreeBuilder::Status TreeBuilder::charge(const std::string& key, const Value& value) {
-  used_ += ExpansionLimit::kNodeBytes + key.size() + textBytes(value);
+  return charge(ExpansionLimit::kNodeBytes + key.size() + textBytes(value));
+}
+
+TreeBuilder::Status TreeBuilder::charge(std::size_t bytes) {
+  used_ += bytes;
   if (used_ <= budget_) return {};
   ReadError error("the document expands beyond the limit of " + std::to_string(limit_.factor) +
                   " times its size plus " + std::to_string(limit_.floor) + " bytes");
@@ -55,6 +59,53 @@ TreeBuilder::Status TreeBuilder::put(Map& map, std::string key, Value value) {
 TreeBuilder::Status TreeBuilder::append(List& list, Value value) {
   if (auto charged = charge({}, value); !charged) return charged;
   list.push_back(std::move(value));
+  return {};
+}
+
+std::expected<Value, ReadError> TreeBuilder::copy(const Value& value) {
+  if (value.is<List>()) {
+    List list;
+    list.reserve(value.as<List>().size());
+    for (const Value& item : value.as<List>()) {
+      auto copied = copy(item);
+      if (!copied) return copied;
+      if (auto appended = append(list, std::move(*copied)); !appended) return std::unexpected(appended.error());
+    }
+    return Value(std::move(list));
+  }
+  if (value.is<Map>()) {
+    Map map;
+    if (auto added = addMissing(map, value.as<Map>()); !added) return std::unexpected(added.error());
+    return Value(std::move(map));
+  }
+  return value;
+}
+
+// Both maps are in key order, so one walk over the two finds where each
+// entry of the source goes, without a search per entry.
+TreeBuilder::Status TreeBuilder::addMissing(Map& map, const Map& source) {
+  auto at = map.begin();
+  for (const auto& [key, value] : source) {
+    while (at != map.end() && at->first < key) ++at;
+    if (auto charged = charge(key, value); !charged) return charged;
+    if (at != map.end() && at->first == key) continue;
+    auto copied = copy(value);
+    if (!copied) return std::unexpected(copied.error());
+    map.emplace_hint(at, key, std::move(*copied));
+  }
+  return {};
+}
+
+TreeBuilder::Status TreeBuilder::addMissing(Map& map, Map&& source) {
+  auto at = map.begin();
+  for (auto& [key, value] : source) {
+    while (at != map.end() && at->first < key) ++at;
+    if (at != map.end() && at->first == key) {
+      if (auto charged = charge(key, value); !charged) return charged;
+      continue;
+    }
+    map.emplace_hint(at, key, std::move(value));
+  }
   return {};
 }
 

@@ -19,7 +19,10 @@ std::size_t treeBytes(const Map& top);
 // counted with its key and text against the document's ExpansionLimit, while
 // the tree grows, so a document that would expand beyond it is refused before
 // it takes the memory. A container enters empty and fills through the builder
-// too, so a copy of a subtree cannot slip past the count.
+// too, so a copy of a subtree cannot slip past the count. What is counted is
+// the work, not what is kept: a value built and then replaced or thrown away
+// stays counted, and so does every entry a merge looks at, so the time until
+// a refusal follows the document's size whatever a reader builds and drops.
 class TreeBuilder {
  public:
   using Status = std::expected<void, ReadError>;
@@ -30,6 +33,13 @@ class TreeBuilder {
   // Stores `value` under `key`; the same key again: the later value wins.
   [[nodiscard]] Status put(Map& map, std::string key, Value value);
   [[nodiscard]] Status append(List& list, Value value);
+  // A copy of `value`, counted node by node as it is made.
+  [[nodiscard]] std::expected<Value, ReadError> copy(const Value& value);
+  // Adds the entries of `source` whose keys `map` lacks: copied from a source
+  // kept for later uses, moved from one built for this use alone (counted when
+  // it was built). Every entry looked at counts, added or not.
+  [[nodiscard]] Status addMissing(Map& map, const Map& source);
+  [[nodiscard]] Status addMissing(Map& map, Map&& source);
   // The map under `key`, made in place of anything else held there.
   [[nodiscard]] std::expected<Map*, ReadError> mapAt(Map& map, std::string key);
 
@@ -60,6 +70,7 @@ class TreeBuilder {
 
  private:
   [[nodiscard]] Status charge(const std::string& key, const Value& value);
+  [[nodiscard]] Status charge(std::size_t bytes);
   // At the top: the value takes the key of a map; the map's entries move beside it.
   [[nodiscard]] Status replaceMap(Map& map, Map::iterator held, Value value);
   // The map under `key` in `at` (`found` where held), made where none is.

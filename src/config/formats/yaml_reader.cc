@@ -1,5 +1,7 @@
 #include <yaml-cpp/yaml.h>
 
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "config/formats/format_reader.h"
@@ -38,16 +40,74 @@ struct MergeEntry {
   YAML::Node value;
 };
 
-// Copies the document's nodes into our tree. An alias is copied out in full
-// each time it is used, each copy counted by the TreeBuilder, so a short
-// document that stands for a huge tree is refused as it grows.
+// Copies the document's nodes into our tree. A node that aliases name again
+// (yaml-cpp gives every use the same node) is built for its first use, built
+// once more and kept at its second (for each level it is used at), and copied
+// out from then on, each copy counted by the TreeBuilder; so a merge chain
+// costs about twice what its result holds, not the square of its length, and
+// a short document that stands for a huge tree is refused as it grows.
 class NodeCopier {
  public:
-  explicit NodeCopier(TreeBuilder& tree) : tree_(tree) {}
+  // Without an anchor ("&") in the text no node is named twice, and none is kept.
+  NodeCopier(TreeBuilder& tree, std::string_view text) : tree_(tree), mayAlias_(text.contains('&')) {}
 
   // `depth` is the level of the node; only maps and sequences have one to
   // pass, as in every format.
   [[nodiscard]] std::expected<Value, ReadError> build(const YAML::Node& node, std::size_t depth) {
+    if (!mayAlias_ || (!node.IsMap() && !node.IsSequence())) return construct(node, depth);
+    auto kept = keptValue(node, depth);
+    if (!kept) return std::unexpected(kept.error());
+    if (*kept != nullptr) return tree_.copy(**kept);
+    return construct(node, depth);
+  }
+
+ private:
+  // Nodes met before, by where they start and the level they were built at;
+  // nodes starting at one place (a mapping and its first key) are told apart
+  // by identity.
+  struct Place {
+    std::size_t position;
+    std::size_t depth;
+    bool operator==(const Place&) const = default;
+  };
+  struct PlaceHash {
+    std::size_t operator()(const Place& place) const { return place.position * 131 + place.depth; }
+  };
+  struct MetNode {
+    YAML::Node node;
+    std::optional<Value> value;  // built at its second use
+  };
+
+  // The value kept for a node met before at this level, built now if this is
+  // its second use; none on its first use, which builds the node for itself.
+  [[nodiscard]] std::expected<const Value*, ReadError> keptValue(const YAML::Node& node, std::size_t depth) {
+    const YAML::Mark mark = node.Mark();
+    if (!mayAlias_ || mark.is_null()) return nullptr;
+    const Place place{static_cast<std::size_t>(mark.pos), depth};
+    MetNode* met = findMet(place, node);
+    if (met == nullptr) {
+      met_[place].push_back({node, std::nullopt});
+      return nullptr;
+    }
+    if (met->value) return &*met->value;
+    auto built = construct(node, depth);
+    if (!built) return std::unexpected(built.error());
+    // Building may have met other nodes at this place and moved the entry.
+    met = findMet(place, node);
+    met->value = std::move(*built);
+    return &*met->value;
+  }
+
+  MetNode* findMet(const Place& place, const YAML::Node& node) {
+    auto found = met_.find(place);
+    if (found == met_.end()) return nullptr;
+    for (MetNode& met : found->second) {
+      if (met.node.is(node)) return &met;
+    }
+    return nullptr;
+  }
+
+  [[nodiscard]] std::expected<Value, ReadError> construct(const YAML::Node& node, std::size_t depth) {
     if ((node.IsMap() || node.IsSequence()) && depth > kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtMark(node.Mark(), ""), "values nested deeper than"));
     }
@@ -92,7 +152,6 @@ class NodeCopier {
     }
   }
 
- private:
   static std::expected<Value, ReadError> scalar(const YAML::Node& node) {
     const std::string& tag = node.Tag();
     const std::string& text = node.Scalar();
@@ -138,19 +197,27 @@ class NodeCopier {
   }
 
   // The source is built at the mapping's own level, so its entries count and
-  // nest as if written there. Merges within merges are bounded on their own,
-  // since a mapping may merge an alias of itself.
+  // nest as if written there; a source named again is built once and its
+  // entries copied from then on. Merges within merges are bounded on their
+  // own, since a mapping may merge an alias of itself.
   [[nodiscard]] std::expected<void, ReadError> addMissing(Map& map, const YAML::Node& source, std::size_t depth) {
     if (openMerges_ == kMaxNestingDepth) {
       return std::unexpected(ReadError::tooDeep(messageAtMark(source.Mark(), ""), "merges nested deeper than"));
     }
     ++openMerges_;
-    auto built = build(source, depth);
+    auto added = addMissingAtDepth(map, source, depth);
     --openMerges_;
+    return added;
+  }
+
+  [[nodiscard]] std::expected<void, ReadError> addMissingAtDepth(Map& map, const YAML::Node& source,
+                                                                 std::size_t depth) {
+    auto kept = keptValue(source, depth);
+    if (!kept) return std::unexpected(kept.error());
+    if (*kept != nullptr) return tree_.addMissing(map, (*kept)->as<Map>());
+    auto built = construct(source, depth);
     if (!built) return std::unexpected(built.error());
-    // Moved, not copied: the builder counted them as it built them.
-    for (auto& [key, value] : built->as<Map>()) map.try_emplace(key, std::move(value));
-    return {};
+    return tree_.addMissing(map, std::move(built->as<Map>()));
   }
 
   // Map keys become text: a scalar as written, anything else by its plain form.
@@ -162,7 +229,9 @@ class NodeCopier {
   }
 
   TreeBuilder& tree_;
+  const bool mayAlias_;
   std::size_t openMerges_ = 0;
+  std::unordered_map<Place, std::vector<MetNode>, PlaceHash> met_;
 };
 
 ReadError moreThanOneDocument(const YAML::Mark& secondStart) {
@@ -200,7 +269,7 @@ ReadResult readYaml(std::string_view bytes, ExpansionLimit limit) {
         return std::unexpected(messageAtMark(document.Mark(), "the document is " + nodeKind(document) +
                                                                   ", not a mapping"));
       }
-      auto top = NodeCopier(tree).build(document, 1);
+      auto top = NodeCopier(tree, text).build(document, 1);
       if (!top) return std::unexpected(top.error());
       return std::move(top->as<Map>());
     } catch (const std::bad_alloc&) {

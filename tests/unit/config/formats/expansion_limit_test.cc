@@ -26,6 +26,20 @@ std::string repeated(std::size_t count, const std::function<std::string(std::siz
 
 std::string name(std::size_t i) { return "k" + std::to_string(i); }
 
+// `levels` mappings, each merging the one before and writing `keys` keys of
+// its own (x<level>_<i>: <level>), or the same keys at every level (x<i>).
+std::string mergeChain(std::size_t levels, std::size_t keys, bool ownNames) {
+  return repeated(levels, [&](std::size_t level) {
+    const std::string n = std::to_string(level);
+    std::string line = "l" + n + ": &l" + n + " {";
+    if (level > 0) line += "<<: *l" + std::to_string(level - 1) + ", ";
+    line += repeated(keys, [&](std::size_t i) {
+      return (ownNames ? "x" + n + "_" : std::string("x")) + std::to_string(i) + ": " + n + ", ";
+    });
+    return line + "end: " + n + "}\n";
+  });
+}
+
 // A document of many small values in each format: its tree holds far more
 // than its size in nodes, so a tight limit refuses it and the standard one
 // does not.
@@ -83,6 +97,10 @@ TEST(YamlAliasesTest, RefuseCopiesBeyondTheLimit) {
                                    return "b" + std::to_string(i) + ": &b" + std::to_string(i) + " [*" + from +
                                           ", *" + from + "]\n";
                                  })},
+      {"many maps merging one anchor",
+       "b: &b {" + repeated(1'000, [](std::size_t i) { return name(i) + ": 1, "; }) + "z: 1}\n" +
+           repeated(20'000, [](std::size_t i) { return "m" + std::to_string(i) + ": {<<: *b}\n"; })},
+      {"a merge chain of levels with keys of their own", mergeChain(40, 1'000, true)},
   };
   for (const auto& [shape, document] : documents) {
     SCOPED_TRACE(shape);
@@ -90,6 +108,36 @@ TEST(YamlAliasesTest, RefuseCopiesBeyondTheLimit) {
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind, diagnostics::ErrorKind::kTooLarge);
   }
+}
+
+// A merge chain whose levels write the same keys holds a level's keys at
+// each level, and costs that much: a level merged is built once and its
+// entries looked at once per mapping that merges it, however long the chain.
+// Rebuilt at every merge, as the chain once was, it would cost the square of
+// its length and be refused.
+TEST(YamlMergesTest, ChainCostsWhatItHolds) {
+  const std::string document = mergeChain(40, 500, false);
+  const ReadResult read = readYaml(document);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_LE(treeBytes(*read), 16 * document.size());
+  const Map& last = read->at("l39").as<Map>();
+  EXPECT_EQ(last.size(), 501u);
+  EXPECT_EQ(last.at("x0"), Value(std::int64_t{39}));
+}
+
+// Each level merges the two before it: rebuilt at every merge, the levels
+// would be built as often as the Fibonacci numbers count, past 10^16 times.
+TEST(YamlMergesTest, LevelMergedByTwoIsBuiltOnce) {
+  const ReadResult read = readYaml("l0: &l0 {a: 1}\nl1: &l1 {b: 1}\n" + repeated(80, [](std::size_t i) {
+                                     const std::string n = std::to_string(i + 2);
+                                     return "l" + n + ": &l" + n + " {<<: [*l" + std::to_string(i + 1) + ", *l" +
+                                            std::to_string(i) + "], k" + n + ": 1}\n";
+                                   }));
+  ASSERT_TRUE(read.has_value()) << read.error();
+  const Map& last = read->at("l81").as<Map>();
+  EXPECT_EQ(last.size(), 82u);
+  EXPECT_EQ(last.at("a"), Value(std::int64_t{1}));
+  EXPECT_EQ(last.at("k2"), Value(std::int64_t{1}));
 }
 
 TEST(YamlAliasesTest, CopyBelowTheLimit) {

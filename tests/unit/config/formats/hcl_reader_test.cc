@@ -51,6 +51,9 @@ const std::vector<ReadCase> kReadCases = {
     {"AttributeRedefinedLaterWins", "a = 1\na = \"two\"\n", {{"a", "two"}}},
     {"AttributeAfterBlockWins", "a { x = 1 }\na = 2\na { y = 3 }\n", {{"a", Map{{"y", 3}}}}},
     {"BlockAfterAttributeWins", "a = [1]\na { x = 1 }\n", {{"a", Map{{"x", 1}}}}},
+    {"BlocksWithLabelsOfDifferentCountApart", "svc \"a\" \"b\" { x = 1 }\nsvc \"c\" { y = 2 }\n",
+     {{"svc", Map{{"a", Map{{"b", Map{{"x", 1}}}}}, {"c", Map{{"y", 2}}}}}}},
+    {"AttributeBetweenBlocksOfAnotherShape", "a \"x\" { b = 1 }\na = 2\na { c = 3 }\n", {{"a", Map{{"c", 3}}}}},
     {"Heredoc", "h = <<EOF\n  keeps\nindent\nEOF\nnext = 1\n",
      {{"h", "  keeps\nindent\n"}, {"next", 1}}},
     // <<- removes the closing line's indentation from every line, only when
@@ -133,6 +136,26 @@ const std::vector<ErrorCase> kErrorCases = {
          "...', found a number"},
     {"ErrorOnLaterLine", "a = 1\nb {\n  c = [1, =]\n}\n",
      "line 3, column 11: expected a value, found '='"},
+    // A block whose labels begin another's of the same name would hide it
+    // or be hidden; both places are named.
+    {"PlainBlockAfterLabelledOne", "foo \"baz\" {\n  a = 1\n}\nfoo {\n  b = 2\n}\n",
+     "line 4, column 1: block 'foo' clashes with block 'foo' 'baz' at line 1, column 1: of two blocks of one "
+     "name, neither may have all the other's labels and more"},
+    {"LabelledBlockAfterPlainOne", "foo {\n  b = 2\n}\n  foo \"baz\" {\n  a = 1\n}\n",
+     "line 4, column 3: block 'foo' 'baz' clashes with block 'foo' at line 1, column 1: of two blocks of one "
+     "name, neither may have all the other's labels and more"},
+    {"FewerLabelsAfterMore", "svc \"a\" \"b\" { x = 1 }\nsvc \"a\" { y = 2 }\n",
+     "line 2, column 1: block 'svc' 'a' clashes with block 'svc' 'a' 'b' at line 1, column 1: of two blocks of "
+     "one name, neither may have all the other's labels and more"},
+    {"PlainBlockAfterRepeatedLabelledOnes", "s \"a\" {}\ns \"a\" {}\ns \"b\" {}\ns {}\n",
+     "line 4, column 1: block 's' clashes with block 's' 'a' at line 1, column 1: of two blocks of one name, "
+     "neither may have all the other's labels and more"},
+    {"BlocksOfAnotherShapeInsideABlock", "outer {\n  inner \"x\" { a = 1 }\n  inner { b = 2 }\n}\n",
+     "line 3, column 3: block 'inner' clashes with block 'inner' 'x' at line 2, column 3: of two blocks of one "
+     "name, neither may have all the other's labels and more"},
+    {"LongLabelsShownInPart", "b \"1\" \"2\" \"3\" \"4\" \"5\" {}\nb \"1\" {}\n",
+     "line 2, column 1: block 'b' '1' clashes with block 'b' '1' '2' '3' ... at line 1, column 1: of two blocks "
+     "of one name, neither may have all the other's labels and more"},
 };
 
 class HclErrorTest : public ::testing::TestWithParam<ErrorCase> {};

@@ -180,6 +180,11 @@ TEST(YamlReader, ReportsWhereItFails) {
       {"merge of itself", "a: &a {x: 1, <<: *a}\n", "line 1, column 4: merges nested deeper than 100 levels"},
       {"merge of a list of lists", "c:\n  <<: [[{a: 1}]]\n",
        "line 2, column 8: expected a mapping for merging, but found a sequence"},
+      // Each use of an alias is held to the depth it is used at, also once
+      // its value is kept for later uses.
+      {"alias used deeper than its tree allows", "a: &a " + std::string(99, '[') + std::string(99, ']') +
+                                                     "\nb: *a\nc: *a\nd: [*a]\n",
+       "line 1, column 105: values nested deeper than 100 levels"},
   };
   expectEachErrorStartingWith(readYaml, cases);
 }

@@ -1,0 +1,4 @@
+outer {
+  inner "x" { a = 1 }
+  inner { b = 2 }
+}

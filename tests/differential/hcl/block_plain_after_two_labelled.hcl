@@ -1,0 +1,3 @@
+svc "a" { x = 1 }
+svc "b" { y = 2 }
+svc { z = 3 }
