@@ -242,22 +242,22 @@ def worst_rows(samples, facts):
     for extension, title, _ in CONFIG_FORMATS:
         rows += doubling_rows(samples, facts, f"Worst shape, {title}: {WORST_BASE}", f"worst-{extension}",
                               WORST_DOUBLINGS)
-    first = "worst-json-first-met"
+    first = "worst-json-full-size"
     size, peak = facts[("size", first)], facts[("peak", first)]
-    rows.append([f"Worst shape as first met, JSON: 99 maps of 1,000-letter names, 5,000 leaves, {size / 1e3:.0f} KB "
+    rows.append([f"Worst shape at full size, JSON: 99 maps of 1,000-letter names, 5,000 leaves, {size / 1e3:.0f} KB "
                  "(native)", "—", median_range(samples[first]["subject"], digits=2),
                  f"peak {peak / MIB:.2f} MiB", "< 100 ms", verdict(statistics.median(samples[first]["subject"]), 100)])
     return rows
 
 
-# The shapes that once expanded beyond their files (bench/config/expansion_shapes.h):
-# from a base, one dimension doubled at a time, with the same goal as the worst
-# shape's; then the files as first met.
+# The shapes in which a name spelled once can serve many keys
+# (bench/config/expansion_shapes.h): from a base, one dimension doubled at a
+# time, with the same goal as the worst shape's; then full-size files of them.
 EXPANSION_SHAPES = [
     ("ini-collision", "INI section meeting a value: 24 levels of 240-letter names, 1,200 entries",
      [("levels", "levels"), ("names", "name length"), ("entries", "entries")],
-     [("first-met", "as first met: 96 levels of 1,000 letters, 5,000 entries, value first"),
-      ("first-met-section-first", "as first met, section first"),
+     [("full-size", "at full size: 96 levels of 1,000 letters, 5,000 entries, value first"),
+      ("full-size-section-first", "at full size, section first"),
       ("long-level", "one level of 200,000 letters, 5,000 entries")]),
     ("yaml-aliases", "YAML aliases: 200 letters, 1,200 aliases",
      [("text", "text length"), ("aliases", "aliases")], []),

@@ -17,8 +17,8 @@
 //   sample deep-LEVELS subject MILLISECONDS
 //
 // and last the worst shape for key length (worst_shape.h) in every format,
-// from a base and with each of its dimensions doubled, and the file the
-// worst shape was first met with; the whole way, with the most memory the
+// from a base and with each of its dimensions doubled, and a full-size file
+// of that shape; the whole way, with the most memory the
 // load held at once:
 //
 //   size worst-EXT-VARIANT BYTES
@@ -200,8 +200,8 @@ void measureIniCollisions(const fs::path& root, int rounds, int warmup) {
                  run("names", {kBase.levels, 2 * kBase.nameLength, kBase.entries}),
                  run("entries", {kBase.levels, kBase.nameLength, 2 * kBase.entries})},
                 root, rounds, warmup);
-  measureShapes({run("first-met", {.levels = 96, .nameLength = 1'000, .entries = 5'000})}, root, rounds, warmup);
-  measureShapes({run("first-met-section-first", {.levels = 96, .nameLength = 1'000, .entries = 5'000, .valueFirst = false})},
+  measureShapes({run("full-size", {.levels = 96, .nameLength = 1'000, .entries = 5'000})}, root, rounds, warmup);
+  measureShapes({run("full-size-section-first", {.levels = 96, .nameLength = 1'000, .entries = 5'000, .valueFirst = false})},
                 root, rounds, warmup);
   measureShapes({run("long-level", {.levels = 1, .nameLength = 200'000, .entries = 5'000})}, root, rounds, warmup);
 }
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
   for (std::size_t depth : {10, 50, 99}) measureDeep(depth, root, rounds, warmup);
   constexpr WorstShape kBase{.maps = 24, .nameLength = 240, .leaves = 1'200};
   for (Format format : kFormats) measureWorst(format, kBase, root, rounds, warmup);
-  measureShapes({{"worst-json-first-met", "json", worstShapeDocument(Format::Json, {.maps = 99, .nameLength = 1'000, .leaves = 5'000})}},
+  measureShapes({{"worst-json-full-size", "json", worstShapeDocument(Format::Json, {.maps = 99, .nameLength = 1'000, .leaves = 5'000})}},
                 root, rounds, warmup);
   measureIniCollisions(root, rounds, warmup);
   measureYamlAliases(root, rounds, warmup);
