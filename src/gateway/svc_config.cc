@@ -7,7 +7,7 @@ namespace trellium::gateway {
 
 SVCConfig makeSVCConfig(std::string directory, std::string_view platform) {
   SVCConfig config;
-  config.Name = "gateway";
+  config.Name = kServiceName;
   config.DisplayName = "Gateway";
   config.Description = "This is service maps Vantage requests to M-Files.";
   config.WorkingDirectory = directory;

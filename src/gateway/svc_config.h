@@ -11,6 +11,9 @@ namespace trellium::gateway {
 
 using servicemanager::SVCConfig;
 
+// The service's name, and so its event source's.
+inline constexpr std::string_view kServiceName = "gateway";
+
 // The definition for a service run from `directory` under the service platform
 // named `platform`: the Windows service manager gets "-workdir" and the
 // directory as arguments, any other platform the network dependencies.

@@ -1,3 +1,4 @@
+#include "cmd/trellium/fault_reporting.h"
 #include "diagnostics/output_stream.h"
 #include "diagnostics/process_log.h"
 #include "injector/injector.h"
@@ -32,6 +33,7 @@ int wmain() {
   if (auto origin = servicemanager::processOriginKnown(); !origin) {
     exitWithMessage(origin.error().plainText() + "\n", 2);
   }
+  installFaultReporting();
   auto app = injector::InitializeTrelliumApp();
   if (!app) exitAfterFailedStart(app.error());
   (*app)->Exec();

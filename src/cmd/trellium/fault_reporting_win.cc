@@ -1,0 +1,64 @@
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "cmd/trellium/fault_reporting.h"
+#include "diagnostics/fault_handler.h"
+#include "diagnostics/process_log.h"
+#include "gateway/svc_config.h"
+#include "servicemanager/error_queue.h"
+#include "servicemanager/event_logger_win.h"
+#include "servicemanager/process_origin.h"
+#include "servicemanager/service_runner.h"
+#include "winapi/utf16.h"
+
+namespace trellium {
+
+namespace {
+
+// `%<variable>%\Trellium\Dumps`; empty when the variable is not set.
+std::string dumpFolderUnder(const wchar_t* variable) {
+  std::wstring value(MAX_PATH, L'\0');
+  DWORD length = GetEnvironmentVariableW(variable, value.data(), static_cast<DWORD>(value.size()));
+  if (length >= value.size()) {
+    value.resize(length);
+    length = GetEnvironmentVariableW(variable, value.data(), static_cast<DWORD>(value.size()));
+  }
+  if (length == 0 || length >= value.size()) return {};
+  value.resize(length);
+  if (value.back() == L'\\') value.pop_back();
+  return winapi::toUtf8(value) + "\\Trellium\\Dumps";
+}
+
+diagnostics::FaultReporting serviceReporting() {
+  diagnostics::FaultReporting how;
+  how.dumpFolder = dumpFolderUnder(L"ProgramData");
+  how.dumpFolderPrivate = true;
+  // Opened now: a fault may come before the service logger exists.
+  auto events = servicemanager::openEventLogger(gateway::kServiceName, std::make_shared<servicemanager::ErrorQueue>());
+  std::shared_ptr<servicemanager::EventLogger> logger = events ? *std::move(events) : nullptr;
+  how.writeReport = [logger](std::string_view report) {
+    if (logger) std::ignore = logger->Error(report);  // a failed event has nowhere else to go
+  };
+  how.beforeEnd = &servicemanager::reportStoppedByFault;
+  return how;
+}
+
+diagnostics::FaultReporting consoleReporting() {
+  diagnostics::FaultReporting how;
+  how.dumpFolder = dumpFolderUnder(L"LOCALAPPDATA");
+  how.writeReport = [](std::string_view report) { diagnostics::processLog().write(report); };
+  return how;
+}
+
+}  // namespace
+
+void installFaultReporting() {
+  auto how = servicemanager::isInteractive() ? consoleReporting() : serviceReporting();
+  if (auto installed = diagnostics::installFaultReporting(std::move(how)); !installed) {
+    diagnostics::fatalFormat("%+v", diagnostics::wrapMessage(installed.error(), "unable to set up fault reporting"));
+  }
+}
+
+}  // namespace trellium
