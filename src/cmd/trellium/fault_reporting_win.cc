@@ -1,14 +1,13 @@
 #include <windows.h>
 
-#include <memory>
 #include <string>
+#include <tuple>
 
 #include "cmd/trellium/fault_reporting.h"
 #include "diagnostics/fault_handler.h"
 #include "diagnostics/process_log.h"
 #include "gateway/svc_config.h"
-#include "servicemanager/error_queue.h"
-#include "servicemanager/event_logger_win.h"
+#include "servicemanager/error_event.h"
 #include "servicemanager/process_origin.h"
 #include "servicemanager/service_runner.h"
 #include "winapi/utf16.h"
@@ -31,16 +30,17 @@ std::string dumpFolderUnder(const wchar_t* variable) {
   return winapi::toUtf8(value) + "\\Trellium\\Dumps";
 }
 
+// On standard error too, as every fatal report of a service is.
+void writeServiceReport(std::string_view report) {
+  diagnostics::processLog().write(report);
+  std::ignore = servicemanager::writeErrorEvent(gateway::kServiceName, report);  // one try; nowhere else to go
+}
+
 diagnostics::FaultReporting serviceReporting() {
   diagnostics::FaultReporting how;
   how.dumpFolder = dumpFolderUnder(L"ProgramData");
   how.dumpFolderPrivate = true;
-  // Opened now: a fault may come before the service logger exists.
-  auto events = servicemanager::openEventLogger(gateway::kServiceName, std::make_shared<servicemanager::ErrorQueue>());
-  std::shared_ptr<servicemanager::EventLogger> logger = events ? *std::move(events) : nullptr;
-  how.writeReport = [logger](std::string_view report) {
-    if (logger) std::ignore = logger->Error(report);  // a failed event has nowhere else to go
-  };
+  how.writeReport = &writeServiceReport;
   how.beforeEnd = &servicemanager::reportStoppedByFault;
   return how;
 }

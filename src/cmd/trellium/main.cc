@@ -1,17 +1,31 @@
+#include <tuple>
+
 #include "cmd/trellium/fault_reporting.h"
+#include "diagnostics/fatal_report_copy.h"
 #include "diagnostics/output_stream.h"
 #include "diagnostics/process_log.h"
+#include "gateway/svc_config.h"
 #include "injector/injector.h"
+#include "servicemanager/error_event.h"
 #include "servicemanager/process_origin.h"
 
 namespace {
 
 using namespace trellium;
 
-// `text` on standard error alone, then the end of the process with `status`.
+// `text` on standard error (and its copy, if any), then the end of the
+// process with `status`.
 [[noreturn]] void exitWithMessage(const std::string& text, int status) {
   diagnostics::standardError().write(text);
+  diagnostics::copyFatalReport(text);
   diagnostics::exitProcess(status);
+}
+
+// A service's standard error goes nowhere, so until its own logger exists a
+// report that ends its start goes to the event log as well, where the
+// administrator looks. One try: standard error has the report already.
+void copyToEventLog(std::string_view report) {
+  std::ignore = servicemanager::writeErrorEvent(gateway::kServiceName, report);
 }
 
 // A command line that asks for help or cannot be parsed ends the process with
@@ -33,9 +47,11 @@ int wmain() {
   if (auto origin = servicemanager::processOriginKnown(); !origin) {
     exitWithMessage(origin.error().plainText() + "\n", 2);
   }
+  if (!servicemanager::isInteractive()) diagnostics::copyFatalReportsTo(&copyToEventLog);
   installFaultReporting();
   auto app = injector::InitializeTrelliumApp();
   if (!app) exitAfterFailedStart(app.error());
+  diagnostics::copyFatalReportsTo(nullptr);  // the service logger reports from here on
   (*app)->Exec();
   // Other threads may still run here: the engine worker, a lifecycle handler
   // inside the engine's Stop, the error drain. Returning from main would call

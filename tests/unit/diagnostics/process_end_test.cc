@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "diagnostics/fatal_report_copy.h"
 #include "diagnostics/output_stream.h"
 #include "diagnostics/process_log.h"
 
@@ -54,6 +57,38 @@ TEST_F(ProcessEndTest, OneFatalReportAtATime) {
         exitAfterFatalReport([] { standardError().write("second\n"); });
       },
       ::testing::ExitedWithCode(1), "^first, whole\n$");
+}
+
+// Stands for the event log: the copy shows on standard error after the report.
+void copyToStandardError(std::string_view report) {
+  standardError().write("copy<" + std::string(report) + ">\n");
+}
+
+TEST_F(ProcessEndTest, FatalReportGoesToItsCopyAfterStandardError) {
+  const std::string header = "..../../.. ..:..:.. ";  // the date and time; both regex dialects know '.'
+
+  EXPECT_EXIT(
+      {
+        copyFatalReportsTo(&copyToStandardError);
+        fatalFormat("%s\n", "two\nlines");
+      },
+      ::testing::ExitedWithCode(1), "^" + header + "two\nlines\ncopy<two\nlines>\n$");
+  EXPECT_EXIT(
+      {
+        copyFatalReportsTo(&copyToStandardError);
+        copyFatalReportsTo(nullptr);
+        fatal("alone");
+      },
+      ::testing::ExitedWithCode(1), "^" + header + "alone\n$");
+}
+
+TEST(FatalReportCopy, TakesTheReportWithoutItsFinalLineFeeds) {
+  static std::vector<std::string> copies;
+  copyFatalReportsTo([](std::string_view report) { copies.emplace_back(report); });
+  for (std::string_view report : {"one\n", "two\n\n", "three", "\n", "a\nb\n"}) copyFatalReport(report);
+  copyFatalReportsTo(nullptr);
+  copyFatalReport("not copied");
+  EXPECT_EQ(copies, (std::vector<std::string>{"one", "two", "three", "", "a\nb"}));
 }
 
 TEST_F(ProcessEndTest, NormalEndKeepsItsStatus) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "diagnostics/system_error.h"
+#include "servicemanager/error_event.h"
 #include "unit/support/recording_stream.h"
 #include "unit/support/import_hook_win.h"
 #include "unit/support/still_waiting.h"
@@ -201,6 +202,39 @@ TEST(OpenEventLogger, FailedRegistrationIsTheSystemsError) {
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().plainText(), systemErrorText(ERROR_ACCESS_DENIED));
   EXPECT_EQ(opened.error().fullForm(), opened.error().plainText());
+}
+
+// The event of a report that ends start-up: the whole text, however long
+// (Wine's trace shows only its beginning), as the service logger's errors.
+TEST(WriteErrorEvent, WritesTheWholeMessageAsOneErrorEvent) {
+  FakeEventLog fake;
+  const std::string report = "While parsing config: line 2\n" + std::string(5000, 'x') + "\n\tsrc\\main.cc:7";
+  ASSERT_TRUE(writeErrorEvent("gateway", report));
+  ASSERT_EQ(fake.registrations().size(), 1u);
+  EXPECT_EQ(fake.registrations()[0].first, nullptr);
+  EXPECT_EQ(fake.registrations()[0].second, L"gateway");
+  auto events = fake.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].source, fake.registered());
+  EXPECT_EQ(events[0].type, EVENTLOG_ERROR_TYPE);
+  EXPECT_EQ(events[0].id, kErrorEventId);
+  EXPECT_EQ(events[0].stringCount, 1);
+  EXPECT_EQ(events[0].text, winapi::toUtf16(report));
+}
+
+TEST(WriteErrorEvent, FailuresAreTheSystemsErrorsAndTriedOnce) {
+  {
+    trellium::testing::ImportHook refusing("RegisterEventSourceW", reinterpret_cast<void*>(&refuseRegistration));
+    auto written = writeErrorEvent("gateway", "lost");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().plainText(), systemErrorText(ERROR_ACCESS_DENIED));
+  }
+  FakeEventLog fake;
+  fake.failNext({RPC_S_SERVER_UNAVAILABLE});
+  auto written = writeErrorEvent("gateway", "lost");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().plainText(), systemErrorText(RPC_S_SERVER_UNAVAILABLE));
+  EXPECT_EQ(fake.events().size(), 1u);
 }
 
 // Writes through the system's event log. Wine traces each event on its debug
