@@ -23,6 +23,11 @@ struct FaultReporting {
   // Runs after the report and the dump, just before the process ends with
   // `code`; may be empty.
   std::function<void(std::uint32_t code)> beforeEnd;
+  // After all that, the exception goes on to Windows' error reporting, which
+  // writes its own dump where LocalDumps asks for one and ends the process,
+  // instead of the process ending at once. An abort has no exception for it
+  // and ends at once all the same.
+  bool passToWindows = false;
 };
 
 // Makes the reporting thread and takes over the process's last handler of

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <vector>
 
 #include "diagnostics/fault_facts_win.h"
@@ -45,21 +46,27 @@ struct FaultReporter {
   PassedModules passed;  // the C runtimes whose abort comes here, and the raisers of exceptions
   winapi::UniqueKernelHandle faultPending;   // set by the faulting thread
   winapi::UniqueKernelHandle reportingFailed;  // set when the reporting thread faults itself
+  winapi::UniqueKernelHandle passedOn;  // set when the report is done and Windows' error reporting takes over
   DWORD reportingThreadId = 0;
   PendingFault pending{};
 };
 
-FaultReporter* reporter = nullptr;
+std::atomic<FaultReporter*> reporter{nullptr};
 // The thread whose fault is being reported; 0 before any.
 std::atomic<DWORD> faultingThread{0};
+// Set once the report is done and the fault goes on to Windows' error
+// reporting, so the faulting thread's way there passes the handlers here.
+std::atomic<bool> passedToWindows{false};
 
 // On the faulting thread: hands the fault over and waits. Calls nothing that
-// allocates or takes a lock beyond two events, so it works on what is left of
-// an overflowed stack and while this thread holds the heap's or the loader's
-// lock. Exactly one fault is reported: any later one, on another thread or
-// inside the report, waits for the first or ends the process with its code.
-[[noreturn]] void handOver(const EXCEPTION_RECORD& record, const CONTEXT& context) {
-  FaultReporter& r = *reporter;
+// allocates or takes a lock beyond three events, so it works on what is left
+// of an overflowed stack and while this thread holds the heap's or the
+// loader's lock. Exactly one fault is reported: any later one, on another
+// thread or inside the report, waits for the first or ends the process with
+// its code. Returns only when the report is done and Windows' error
+// reporting is to take the fault on (see FaultReporting::passToWindows).
+void handOver(const EXCEPTION_RECORD& record, const CONTEXT& context) {
+  FaultReporter& r = *reporter.load();
   const DWORD self = GetCurrentThreadId();
   if (self == r.reportingThreadId) {
     // A fault while reporting: the faulting thread ends the process.
@@ -68,6 +75,7 @@ std::atomic<DWORD> faultingThread{0};
   }
   DWORD none = 0;
   if (!faultingThread.compare_exchange_strong(none, self)) {
+    if (none == self && passedToWindows.load()) return;
     // The same thread again, inside the hand-over itself: nothing more can
     // be done from here.
     if (none == self) TerminateProcess(GetCurrentProcess(), r.pending.record.ExceptionCode);
@@ -78,13 +86,18 @@ std::atomic<DWORD> faultingThread{0};
   r.pending.pointers = {&r.pending.record, &r.pending.context};
   r.pending.threadId = self;
   SetEvent(r.faultPending.get());
-  WaitForSingleObject(r.reportingFailed.get(), kReportTimeLimitMs);
+  HANDLE ends[] = {r.reportingFailed.get(), r.passedOn.get()};
+  if (WaitForMultipleObjects(2, ends, FALSE, kReportTimeLimitMs) == WAIT_OBJECT_0 + 1) {
+    passedToWindows.store(true);
+    return;
+  }
   TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
   for (;;) Sleep(INFINITE);
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
   handOver(*exception->ExceptionRecord, *exception->ContextRecord);
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // A stack overflow is taken at first sight, before the search for a handler
@@ -94,6 +107,7 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
 LONG WINAPI onStackOverflow(EXCEPTION_POINTERS* exception) {
   if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
   handOver(*exception->ExceptionRecord, *exception->ContextRecord);
+  return EXCEPTION_CONTINUE_SEARCH;
 }
 
 // abort() raises no exception; its signal comes here on the aborting thread,
@@ -106,12 +120,15 @@ void onAbort(int) {
   record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
   record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
   handOver(record, context);
+  // No exception for Windows' error reporting to take on.
+  TerminateProcess(GetCurrentProcess(), kAbortCode);
 }
 
 // On the reporting thread, once a fault is handed over: the dump first, as
 // what the engine's vendor needs most, then the report naming it, then
-// beforeEnd; the process ends with the exception's code. Holding the end of
-// the process, so no normal end or other fatal report cuts this one short.
+// beforeEnd; the process ends with the exception's code, or Windows' error
+// reporting takes the fault on and ends it. Holding the end of the process,
+// so no normal end or other fatal report cuts this one short.
 [[noreturn]] void reportFault(FaultReporter& r) {
   PendingFault& fault = r.pending;
   exitAfterFatalReport(fault.record.ExceptionCode, [&] {
@@ -120,30 +137,41 @@ void onAbort(int) {
     facts.dumpLine = std::move(dumpLine);
     r.how.writeReport(faultReport(facts));
     if (r.how.beforeEnd) r.how.beforeEnd(fault.record.ExceptionCode);
+    if (r.how.passToWindows && fault.record.ExceptionCode != kAbortCode) {
+      SetEvent(r.passedOn.get());
+      for (;;) Sleep(INFINITE);
+    }
   });
 }
 
 DWORD WINAPI reportingThread(void* context) {
   auto& r = *static_cast<FaultReporter*>(context);
+  r.dumps.prepare();
   WaitForSingleObject(r.faultPending.get(), INFINITE);
   reportFault(r);
 }
 
-// The C runtimes loaded now (the program's and the engine's): their abort
-// comes to onAbort. A runtime linked statically into the engine keeps its own
-// abort, which goes to Windows' error reporting.
-std::vector<HMODULE> catchAborts() {
+using SignalCall = void (*(int, void (*)(int)))(int);
+
+SignalCall* signalOf(HMODULE runtime) {
+  return reinterpret_cast<SignalCall*>(reinterpret_cast<void*>(GetProcAddress(runtime, "signal")));
+}
+
+// The C runtimes loaded now (the program's and the engine's) whose abort can
+// be caught. A runtime linked statically into the engine keeps its own abort,
+// which goes to Windows' error reporting.
+std::vector<HMODULE> runtimesWithSignal() {
   std::vector<HMODULE> runtimes;
   for (const wchar_t* name : {L"msvcrt.dll", L"ucrtbase.dll"}) {
     HMODULE module = GetModuleHandleW(name);
-    if (module == nullptr) continue;
-    using SignalCall = void (*(int, void (*)(int)))(int);
-    auto setSignal = reinterpret_cast<SignalCall*>(reinterpret_cast<void*>(GetProcAddress(module, "signal")));
-    if (setSignal == nullptr) continue;
-    setSignal(SIGABRT, &onAbort);
-    runtimes.push_back(module);
+    if (module != nullptr && signalOf(module) != nullptr) runtimes.push_back(module);
   }
   return runtimes;
+}
+
+// Their abort comes to onAbort from now on.
+void catchAborts(const std::vector<HMODULE>& runtimes) {
+  for (HMODULE runtime : runtimes) signalOf(runtime)(SIGABRT, &onAbort);
 }
 
 }  // namespace
@@ -155,30 +183,26 @@ void reserveStackForFaultReport() {
 
 Status installFaultReporting(FaultReporting how) {
   MinidumpWriter dumps(winapi::toUtf16(how.dumpFolder), how.dumpFolderPrivate);
-  auto* r = new FaultReporter{.how = std::move(how),
-                              .dumps = std::move(dumps),
-                              .passed = {},
-                              .faultPending = winapi::UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-                              .reportingFailed = winapi::UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))};
-  if (!r->faultPending || !r->reportingFailed) {
-    Error error = addStack(lastSystemError());
-    delete r;
-    return std::unexpected(error);
-  }
-  // The thread is made now, while nothing has gone wrong; it waits for a
-  // fault for the rest of the process's life.
-  winapi::UniqueKernelHandle thread(CreateThread(nullptr, 0, &reportingThread, r, 0, &r->reportingThreadId));
-  if (!thread) {
-    Error error = addStack(lastSystemError());
-    delete r;
-    return std::unexpected(error);
-  }
-  reporter = r;
-  reserveStackForFaultReport();
-  r->passed.runtimes = catchAborts();
+  auto r = std::make_unique<FaultReporter>(FaultReporter{
+      .how = std::move(how),
+      .dumps = std::move(dumps),
+      .passed = {},
+      .faultPending = winapi::UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      .reportingFailed = winapi::UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      .passedOn = winapi::UniqueKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))});
+  if (!r->faultPending || !r->reportingFailed || !r->passedOn) return std::unexpected(addStack(lastSystemError()));
+  r->passed.runtimes = runtimesWithSignal();
   for (const wchar_t* name : {L"kernelbase.dll", L"kernel32.dll", L"ntdll.dll"}) {
     if (HMODULE module = GetModuleHandleW(name)) r->passed.raisers.push_back(module);
   }
+  // The thread is made now, while nothing has gone wrong, and waits for a
+  // fault for the rest of the process's life; it loads dbghelp meanwhile,
+  // off the start-up's way.
+  winapi::UniqueKernelHandle thread(CreateThread(nullptr, 0, &reportingThread, r.get(), 0, &r->reportingThreadId));
+  if (!thread) return std::unexpected(addStack(lastSystemError()));
+  reporter.store(r.release());  // never freed: any thread may fault until the process ends
+  reserveStackForFaultReport();
+  catchAborts(reporter.load()->passed.runtimes);
   SetUnhandledExceptionFilter(&onUnhandledException);
   AddVectoredExceptionHandler(TRUE, &onStackOverflow);
   return {};

@@ -65,10 +65,12 @@ std::wstring newDumpPath(const std::wstring& folder) {
 }  // namespace
 
 MinidumpWriter::MinidumpWriter(std::wstring folder, bool privateFolder)
-    : folder_(std::move(folder)),
-      privateFolder_(privateFolder),
-      // From System32 alone, as for the call stacks; kept to the end.
-      dbghelp_(LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+    : folder_(std::move(folder)), privateFolder_(privateFolder) {}
+
+void MinidumpWriter::prepare() {
+  // From System32 alone, as for the call stacks; kept to the end.
+  dbghelp_ = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
 
 std::string MinidumpWriter::write(EXCEPTION_POINTERS* exception, DWORD threadId) const {
   auto writeDump = dbghelp_ == nullptr ? nullptr

@@ -18,6 +18,11 @@ _FIRST_LINES = re.compile(r"unhandled exception 0x([0-9A-F]{8}) \((.*)\) at libt
                           r"in thread (\d+)\ndump: (.*\.dmp)(?:\n|$)")
 
 
+def stand_in_settings(**settings):
+    """install_dir's files for a stand-in engine with these settings."""
+    return {"tolvane-stand-in.txt": "".join(f"{key}={value}\n" for key, value in settings.items())}
+
+
 def prefix_path(windows_path):
     """The Linux path of a C: path inside the test prefix."""
     path = PureWindowsPath(windows_path)

@@ -5,19 +5,17 @@ exception code as the exit status."""
 import re
 import unittest
 
-from hard_faults import FAULTS, ReportChecks
-from harness import install_dir, trellium
+from hard_faults import FAULTS, ReportChecks, stand_in_settings
+from harness import install_dir, reg, trellium
+
+LOCAL_DUMPS_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\Windows Error Reporting\LocalDumps"
 
 DATED = r"\d{4}/\d\d/\d\d \d\d:\d\d:\d\d "
 
 
-def stand_in(**settings):
-    return {"tolvane-stand-in.txt": "".join(f"{key}={value}\n" for key, value in settings.items())}
-
-
 class ForegroundFaults(ReportChecks, unittest.TestCase):
     def run_fault(self, **settings):
-        with install_dir(files=stand_in(**settings)) as folder:
+        with install_dir(files=stand_in_settings(**settings)) as folder:
             status, out, err = trellium("-debug", cwd=folder)
             self.assertEqual(out, "")
             return status, err
@@ -68,6 +66,20 @@ class ForegroundFaults(ReportChecks, unittest.TestCase):
         # Nothing of the host runs after ExitProcess: no report, the engine's status.
         status, err = self.run_fault(start="exit", exit_status=7)
         self.assertEqual((status, err), (7, ""))
+
+    def test_local_dumps_asked_for_pass_the_fault_on_to_windows(self):
+        # With Windows' LocalDumps key present the fault goes on, after the
+        # program's report and dump, to the system's handling of unhandled
+        # exceptions: under Wine (its debugger off) that is Wine's own line.
+        self.assertEqual(reg("add", LOCAL_DUMPS_KEY, "/f")[0], 0)
+        self.addCleanup(reg, "delete", LOCAL_DUMPS_KEY, "/f")
+        code, name = FAULTS["crash"]
+        status, err = self.run_fault(start="crash")
+        self.assertEqual(status, code & 0xFF, err)
+        offset, thread, dump = self.check_report(err, code, name)
+        self.addCleanup(dump.unlink, missing_ok=True)
+        self.check_dump(dump, code, thread, offset)
+        self.assertRegex(err, r"\.dmp\n(.|\n)*\nwine: Unhandled page fault on write access to 0000000000000000")
 
     def test_old_dumps_are_deleted_beyond_five(self):
         code, name = FAULTS["crash"]

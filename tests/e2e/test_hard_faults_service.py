@@ -1,23 +1,18 @@
 """Hard faults in the engine under the service manager: a fault in the
 engine's Start or Stop gives one error event, a dump in
-C:\\ProgramData\\Trellium\\Dumps, SERVICE_STOPPED with the exception code as
+%ProgramData%\\Trellium\\Dumps, SERVICE_STOPPED with the exception code as
 the service's own exit code, and that code as the process's exit status. An
 engine that ends the process itself leaves Wine's service manager unaware."""
 import unittest
 
-from hard_faults import FAULTS, ReportChecks
-from harness import (PREFIX, SERVICE_RUNNING, SERVICE_STOPPED, await_state, event_entries,
-                     install_dir, process_end, service_status, trellium, wine_session)
+from hard_faults import FAULTS, ReportChecks, stand_in_settings
+from harness import (BIN, SERVICE_RUNNING, SERVICE_STOPPED, await_state, event_entries, install_dir,
+                     process_end, service_status, trellium, wine, wine_session)
 from test_service_life import action, installed
 
 INFORMATION, ERROR = 4, 1
 ERROR_SERVICE_SPECIFIC_ERROR = 1066
 RUNNING_EVENT = (INFORMATION, 1, "Running under service manager.")
-DUMPS = PREFIX / "drive_c" / "ProgramData" / "Trellium" / "Dumps"
-
-
-def settings(**values):
-    return {"tolvane-stand-in.txt": "".join(f"{key}={value}\n" for key, value in values.items())}
 
 
 class ServiceFaults(ReportChecks, unittest.TestCase):
@@ -32,7 +27,10 @@ class ServiceFaults(ReportChecks, unittest.TestCase):
         running = await_state(SERVICE_RUNNING)
         with process_end(running.pid) as exit_status:
             if stop_fault:
-                self.assertEqual(action(folder, "stop")[0], 0)
+                # The stop control alone: "-service stop" would wait for the
+                # stop only as long as the stop timeout, which writing the
+                # dump may outlast on a busy machine.
+                wine(BIN / "service_query.exe", "control", "gateway", "1")
             status = await_state(SERVICE_STOPPED)
             return exit_status(), status
 
@@ -40,7 +38,7 @@ class ServiceFaults(ReportChecks, unittest.TestCase):
         # Start faults after a delay, so the service is seen running and its
         # process can be held before it ends.
         values = {"start": "block", call: mode} if call == "stop" else {"start": mode, "start_delay_ms": 1500}
-        with self.subTest(call=call, mode=mode), install_dir(files=settings(**values)) as folder, \
+        with self.subTest(call=call, mode=mode), install_dir(files=stand_in_settings(**values)) as folder, \
                 wine_session(trace_events=True) as session, installed(folder):
             exit_status, status = self.run_until_fault(folder, call == "stop")
             self.assertEqual(exit_status, code)
@@ -53,12 +51,16 @@ class ServiceFaults(ReportChecks, unittest.TestCase):
                             report)
             offset, thread, dump = self.check_report(report, code, name)
             self.addCleanup(dump.unlink, missing_ok=True)
-            self.assertEqual(dump.parent, DUMPS)
+            # %ProgramData%, which Wine sets to C:\users\Public for services.
+            self.assertEqual(dump.parts[-3:-1], ("Trellium", "Dumps"))
+            self.assertNotIn("AppData", dump.parts)
             self.check_dump(dump, code, thread, offset if mode in ("crash", "overflow") else None)
 
     def test_faults_in_start(self):
-        for mode in ("crash", "abort", "overflow", "throw"):
-            code, name = FAULTS[mode]
+        # A C++ exception that leaves Start on the program's engine worker
+        # thread ends in std::terminate, and so in abort.
+        for mode, reported in (("crash", "crash"), ("abort", "abort"), ("overflow", "overflow"), ("throw", "abort")):
+            code, name = FAULTS[reported]
             self.check_fault("start", mode, code, name, [RUNNING_EVENT])
 
     def test_faults_in_stop(self):
@@ -70,7 +72,7 @@ class ServiceFaults(ReportChecks, unittest.TestCase):
         # The host runs nothing after ExitProcess, so nothing reports that the
         # service stopped; Wine's service manager keeps it running (Windows
         # shows it stopped with error 1067).
-        with install_dir(files=settings(start="exit", start_delay_ms=1500, exit_status=7)) as folder, \
+        with install_dir(files=stand_in_settings(start="exit", start_delay_ms=1500, exit_status=7)) as folder, \
                 wine_session(trace_events=True) as session, installed(folder):
             self.assertEqual(action(folder, "start"), (0, "", ""))
             running = await_state(SERVICE_RUNNING)

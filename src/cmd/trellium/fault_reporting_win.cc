@@ -9,6 +9,7 @@
 #include "gateway/svc_config.h"
 #include "servicemanager/error_event.h"
 #include "servicemanager/process_origin.h"
+#include "servicemanager/registry_key_win.h"
 #include "servicemanager/service_runner.h"
 #include "winapi/utf16.h"
 
@@ -28,6 +29,15 @@ std::string dumpFolderUnder(const wchar_t* variable) {
   value.resize(length);
   if (value.back() == L'\\') value.pop_back();
   return winapi::toUtf8(value) + "\\Trellium\\Dumps";
+}
+
+// Whether Windows' error reporting is asked to write dumps of crashes
+// (LocalDumps, for every program or this one): it then gets each fault after
+// the program's own report.
+bool localDumpsAsked() {
+  return servicemanager::openRegistryKey(
+             HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\Windows Error Reporting\\LocalDumps", KEY_READ)
+      .has_value();
 }
 
 // On standard error too, as every fatal report of a service is.
@@ -56,6 +66,7 @@ diagnostics::FaultReporting consoleReporting() {
 
 void installFaultReporting() {
   auto how = servicemanager::isInteractive() ? consoleReporting() : serviceReporting();
+  how.passToWindows = localDumpsAsked();
   if (auto installed = diagnostics::installFaultReporting(std::move(how)); !installed) {
     diagnostics::fatalFormat("%+v", diagnostics::wrapMessage(installed.error(), "unable to set up fault reporting"));
   }
