@@ -64,7 +64,7 @@ class ServiceFaults(ReportChecks, unittest.TestCase):
             self.check_fault("start", mode, code, name, [RUNNING_EVENT])
 
     def test_faults_in_stop(self):
-        for mode in ("crash", "overflow"):
+        for mode in ("crash", "abort", "overflow"):
             code, name = FAULTS[mode]
             self.check_fault("stop", mode, code, name, [RUNNING_EVENT, (INFORMATION, 1, "I'm Stopping!")])
 
