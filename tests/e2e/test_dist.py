@@ -108,9 +108,13 @@ class Contents(unittest.TestCase):
         sources = {"LICENSE": SOURCE / "LICENSE", "README.txt": SOURCE / "dist" / "README.txt",
                    "config.example.yaml": SOURCE / "dist" / "config.example.yaml",
                    "THIRD-PARTY-NOTICES.txt": BIN / "THIRD-PARTY-NOTICES.txt"}
+        # README.txt names the zip's own folder where its source has a placeholder.
+        top = _zip_path.stem.encode()
         for name, source in sources.items():
             with self.subTest(name=name):
-                self.assertEqual(files[name], source.read_bytes().replace(b"\n", b"\r\n"))
+                expected = source.read_bytes().replace(b"\n", b"\r\n")
+                self.assertEqual(files[name], expected.replace(b"trellium-<version>-windows-x64", top))
+        self.assertNotIn(b"<version>", files["README.txt"])
 
     def test_nothing_in_it_is_read_as_configuration(self):
         """Unpacked over an installation, the zip must neither replace its

@@ -2,8 +2,10 @@
     pack.py ZIP FOLDER PRODUCT_VERSION EPOCH BIN_DIR TEXT...
 The zip holds one folder, FOLDER: trellium.exe and trellium.pdb from BIN_DIR,
 THIRD-PARTY-NOTICES.txt that the build wrote there, the SBOM made from the
-build's component list, and the TEXT files with Windows line ends. Every entry
-carries EPOCH as its time, so the same commit packs the same bytes anywhere."""
+build's component list, and the TEXT files with Windows line ends; in them
+"trellium-<version>-windows-x64" reads FOLDER, so the paths README.txt gives
+are those of this very zip. Every entry carries EPOCH as its time, so the same
+commit packs the same bytes anywhere."""
 import hashlib
 import json
 import os
@@ -25,6 +27,9 @@ def entry(folder, name, stamp):
     return info
 
 
+FOLDER_PLACEHOLDER = b"trellium-<version>-windows-x64"
+
+
 def windows_lines(data):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
@@ -39,7 +44,7 @@ def main():
     contents = dict(programs)
     contents[SBOM_NAME] = sbom(product_version, epoch, programs, components).encode("utf-8")
     for text in [bin_dir / "THIRD-PARTY-NOTICES.txt", *map(Path, texts)]:
-        contents[text.name] = windows_lines(text.read_bytes())
+        contents[text.name] = windows_lines(text.read_bytes()).replace(FOLDER_PLACEHOLDER, folder.encode())
 
     partial = zip_path.with_name(zip_path.name + ".partial")
     with zipfile.ZipFile(partial, "w") as archive:

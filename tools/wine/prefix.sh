@@ -21,6 +21,7 @@ initialise() {
 ensure_template() {
   local version
   version=$(wine --version 2>/dev/null)
+  mkdir -p "$(dirname "$template")"
   exec 9>"$template.lock"
   flock 9
   if [ "$(cat "$template/.made-by" 2>/dev/null)" != "$version" ]; then
