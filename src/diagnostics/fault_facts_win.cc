@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "winapi/program_path.h"
 #include "winapi/utf16.h"
 
 namespace trellium::diagnostics {
