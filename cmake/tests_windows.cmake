@@ -64,6 +64,13 @@ target_link_libraries(runner_service PRIVATE trellium_servicemanager)
 target_include_directories(runner_service PRIVATE "${PROJECT_SOURCE_DIR}/tests")
 add_dependencies(e2e_programs runner_service)
 
+# The fault reporting in a program of its own, made to fault where
+# trellium.exe cannot be.
+add_executable(fault_probe "${PROJECT_SOURCE_DIR}/tests/e2e/fault_probe/fault_probe.cc")
+target_link_options(fault_probe PRIVATE -municode)
+target_link_libraries(fault_probe PRIVATE trellium_diagnostics)
+add_dependencies(e2e_programs fault_probe)
+
 # End-to-end tests: trellium.exe under Wine, as a user or the service manager
 # runs it. They share the prefix's service database, so they run one at a time.
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/e2e/test_*.py")

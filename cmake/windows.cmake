@@ -47,6 +47,7 @@ enable_language(RC)
 include(cmake/engine.cmake)
 
 trellium_add_module_libraries("_posix" ${TRELLIUM_MODULES})
+target_link_libraries(trellium_diagnostics PUBLIC advapi32)
 target_link_libraries(trellium_os PUBLIC ntdll)
 target_link_libraries(trellium_config PUBLIC third_party_headers yaml-cpp)
 target_link_libraries(trellium_servicemanager PUBLIC advapi32 ntdll)
@@ -68,6 +69,7 @@ set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/trellium.rc" APPEND PROPERTY 
   "${product_version_header}")
 
 add_executable(trellium "${TRELLIUM_SRC}/cmd/trellium/main.cc" "${TRELLIUM_SRC}/cmd/trellium/load_config_win.cc"
+  "${TRELLIUM_SRC}/cmd/trellium/fault_reporting_win.cc"
   "${CMAKE_BINARY_DIR}/generated/trellium.rc")
 target_link_libraries(trellium PRIVATE trellium_injector)
 add_dependencies(trellium product_version)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace stand_in {
 
@@ -23,6 +24,19 @@ void parseNumber(std::string_view text, Number& target) {
   if (error == std::errc() && end == text.data() + text.size()) target = value;
 }
 
+// A mode by its name; `fallback` for any other text.
+CallMode callMode(std::string_view value, CallMode fallback) {
+  constexpr std::pair<std::string_view, CallMode> kModes[] = {
+      {"return", CallMode::Return},     {"block", CallMode::Block}, {"hang", CallMode::Hang},
+      {"crash", CallMode::Crash},       {"abort", CallMode::Abort}, {"overflow", CallMode::Overflow},
+      {"throw", CallMode::Throw},       {"exit", CallMode::Exit},
+  };
+  for (const auto& [name, mode] : kModes) {
+    if (value == name) return mode;
+  }
+  return fallback;
+}
+
 }  // namespace
 
 Settings parseSettings(std::istream& in) {
@@ -35,9 +49,7 @@ Settings parseSettings(std::istream& in) {
     std::string_view key = trim(text.substr(0, equals));
     std::string_view value = trim(text.substr(equals + 1));
     if (key == "start") {
-      if (value == "return") settings.start = StartMode::Return;
-      if (value == "block") settings.start = StartMode::Block;
-      if (value == "hang") settings.start = StartMode::Hang;
+      settings.start = callMode(value, settings.start);
     } else if (key == "start_result") {
       parseNumber(value, settings.startResult);
     } else if (key == "start_delay_ms") {
@@ -47,7 +59,11 @@ Settings parseSettings(std::istream& in) {
     } else if (key == "stop_delay_ms") {
       parseNumber(value, settings.stopDelayMs);
     } else if (key == "stop") {
-      settings.stopHangs = value == "hang";
+      settings.stop = callMode(value, settings.stop);
+    } else if (key == "exit_status") {
+      parseNumber(value, settings.exitStatus);
+    } else if (key == "fault_thread") {
+      settings.faultOnOwnThread = value == "own";
     }
   }
   return settings;

@@ -5,16 +5,23 @@
 
 namespace stand_in {
 
-enum class StartMode { Return, Block, Hang };
+// What Start or Stop does. The hard faults end the process from inside the
+// call: a write through a null pointer, abort(), a recursion without end, a
+// C++ exception thrown out of the call, ExitProcess.
+enum class CallMode { Return, Block, Hang, Crash, Abort, Overflow, Throw, Exit };
 
 // How the stand-in behaves in one call, from "tolvane-stand-in.txt".
 struct Settings {
-  StartMode start = StartMode::Return;
+  CallMode start = CallMode::Return;
+  CallMode stop = CallMode::Return;
   std::int32_t startResult = 0;
   std::uint32_t startDelayMs = 0;
   std::uint32_t startAfterStopMs = 0;
   std::uint32_t stopDelayMs = 0;
-  bool stopHangs = false;
+  std::uint32_t exitStatus = 7;
+  // The hard faults happen on a thread of the stand-in's own, which the call
+  // waits for, instead of on the calling thread.
+  bool faultOnOwnThread = false;
 };
 
 // Reads "key=value" lines; unknown keys and values that do not parse keep the

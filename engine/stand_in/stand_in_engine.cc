@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "hard_fault.h"
 #include "journal.h"
 #include "settings.h"
 
@@ -38,12 +39,16 @@ extern "C" __declspec(dllexport) std::int32_t Start() {
   stand_in::Journal journal;
   journal.enter("start-enter");
   switch (settings.start) {
-    case stand_in::StartMode::Return: Sleep(settings.startDelayMs); break;
-    case stand_in::StartMode::Block:
+    case stand_in::CallMode::Block:
       waitForStop();
       Sleep(settings.startAfterStopMs);
       break;
-    case stand_in::StartMode::Hang: hang();
+    case stand_in::CallMode::Hang: hang();
+    default:
+      Sleep(settings.startDelayMs);
+      if (stand_in::isHardFault(settings.start)) {
+        stand_in::failHard(settings.start, settings.faultOnOwnThread, settings.exitStatus);
+      }
   }
   journal.append("start-return result=" + std::to_string(settings.startResult));
   return settings.startResult;
@@ -54,7 +59,10 @@ extern "C" __declspec(dllexport) void Stop() {
   stand_in::Journal journal;
   journal.enter("stop-enter");
   markStopCalled();
-  if (settings.stopHangs) hang();
+  if (settings.stop == stand_in::CallMode::Hang) hang();
+  if (stand_in::isHardFault(settings.stop)) {
+    stand_in::failHard(settings.stop, settings.faultOnOwnThread, settings.exitStatus);
+  }
   Sleep(settings.stopDelayMs);
   journal.append("stop-return");
 }

@@ -15,10 +15,12 @@ std::recursive_mutex& endOfProcess() {
 
 }  // namespace
 
-void exitAfterFatalReport(const std::function<void()>& writeReport) {
+void exitAfterFatalReport(const std::function<void()>& writeReport) { exitAfterFatalReport(1, writeReport); }
+
+void exitAfterFatalReport(std::uint32_t status, const std::function<void()>& writeReport) {
   endOfProcess().lock();
   writeReport();
-  endProcessNow(1);
+  endProcessNow(static_cast<int>(status));
 }
 
 void exitProcess(int status) {

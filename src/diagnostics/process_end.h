@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // The one place that ends the process. Library code returns its outcome; the
@@ -12,6 +13,8 @@ namespace trellium::diagnostics {
 // exitProcess, so a second failure or a normal end meanwhile cannot cut the
 // report short or end the process with another status.
 [[noreturn]] void exitAfterFatalReport(const std::function<void()>& writeReport);
+// The same, ending the process with `status` (a hard fault's exception code).
+[[noreturn]] void exitAfterFatalReport(std::uint32_t status, const std::function<void()>& writeReport);
 
 // Ends the process with `status` as _Exit does, once any fatal report being
 // written is whole (that report's end then comes first).

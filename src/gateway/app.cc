@@ -70,6 +70,10 @@ void App::Exec() {
   }
 }
 
+bool App::CallsEngine() const {
+  return !servicemanager::isInteractive() || (conf->Service.empty() && conf->Debug);
+}
+
 void App::interactive() {
   if (!conf->Service.empty()) {
     if (diagnostics::Status done = servicemanager::Control(*svc, conf->Service); !done) {

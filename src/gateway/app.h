@@ -27,6 +27,10 @@ class App final : public servicemanager::ServiceHandler {
   // control manager started it, else control or foreground mode, or nothing.
   void Exec();
 
+  // Whether Exec calls the engine: in service mode, and in foreground mode
+  // (-debug without a -service action).
+  bool CallsEngine() const;
+
  private:
   friend App& NewApp(config::Config conf, SVCConfig definition);
   App() = default;

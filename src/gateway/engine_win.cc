@@ -1,3 +1,4 @@
+#include "diagnostics/fault_handler.h"
 #include "gateway/engine.h"
 
 // The engine's exports, imported by name from libtolvane.dll.
@@ -8,8 +9,14 @@ __declspec(dllimport) void Stop();
 
 namespace trellium::gateway::engine {
 
-std::int32_t start() { return Start(); }
+std::int32_t start() {
+  diagnostics::reserveStackForFaultReport();
+  return Start();
+}
 
-void stop() { Stop(); }
+void stop() {
+  diagnostics::reserveStackForFaultReport();
+  Stop();
+}
 
 }  // namespace trellium::gateway::engine

@@ -37,6 +37,13 @@ void prepareServiceRun();
 // has ended. Returns at once when Run has not been called.
 void waitUntilServiceRunning();
 
+// For a hard fault, just before the process ends with `code`: reports
+// SERVICE_STOPPED with ERROR_SERVICE_SPECIFIC_ERROR and `code` as the
+// service's own exit code, so the service manager sees a failure and its
+// recovery actions apply. Nothing when the service's control handler was
+// never registered.
+void reportStoppedByFault(std::uint32_t code);
+
 // How far this process's service run has come.
 struct RunProgress {
   bool stopTaken = false;        // a stop or shutdown control has been taken

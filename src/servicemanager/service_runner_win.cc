@@ -61,6 +61,13 @@ class ServiceRunner {
 
   ServiceRun& run() { return run_; }
 
+  // Past the lifecycle, which a hard fault has ended: nothing else reports
+  // after this, as the process ends next.
+  void reportStoppedByFault(std::uint32_t code) {
+    if (statusHandle_.load() == nullptr) return;
+    std::ignore = send(StatusReport{ServiceState::kStopped, ExitCode{code, true}});  // nobody left to tell
+  }
+
  private:
   static void WINAPI serviceMain(DWORD, LPWSTR*);
   static DWORD WINAPI controlHandler(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
@@ -68,7 +75,7 @@ class ServiceRunner {
   // On the service main thread, for the whole of the service's life.
   void serve() {
     statusHandle_ = RegisterServiceCtrlHandlerExW(name_.c_str(), &controlHandler, this);
-    if (statusHandle_ == nullptr) {
+    if (statusHandle_.load() == nullptr) {
       diagnostics::Error failure = diagnostics::addStack(diagnostics::lastSystemError());
       std::lock_guard guard(lock_);
       registrationFailure_ = std::move(failure);
@@ -80,7 +87,7 @@ class ServiceRunner {
 
   std::optional<std::uint32_t> send(const StatusReport& report) {
     SERVICE_STATUS status = serviceStatusRecord(report);
-    if (SetServiceStatus(statusHandle_, &status)) return std::nullopt;
+    if (SetServiceStatus(statusHandle_.load(), &status)) return std::nullopt;
     return GetLastError();
   }
 
@@ -88,7 +95,8 @@ class ServiceRunner {
   ServiceHandler& handler_;
   std::wstring name_ = winapi::toUtf16(service_.config().Name);
   ServiceRun run_;
-  SERVICE_STATUS_HANDLE statusHandle_ = nullptr;  // set before the lifecycle begins, on its thread
+  // Set before the lifecycle begins, on its thread; read by a fault's report.
+  std::atomic<SERVICE_STATUS_HANDLE> statusHandle_ = nullptr;
   std::mutex lock_;
   std::condition_variable changed_;
   diagnostics::Error registrationFailure_;
@@ -137,6 +145,10 @@ void prepareServiceRun() {
 
 void waitUntilServiceRunning() {
   if (ServiceRunner* runner = activeRunner.load()) runner->run().waitUntilRunningOrEnded();
+}
+
+void reportStoppedByFault(std::uint32_t code) {
+  if (ServiceRunner* runner = activeRunner.load()) runner->reportStoppedByFault(code);
 }
 
 RunProgress ownRunProgress() {

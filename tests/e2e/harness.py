@@ -28,7 +28,8 @@ EVENT_TRACE_CHANNELS = "-all,+eventlog,fixme+advapi"
 BASE_ENV = {
     **{k: v for k, v in os.environ.items() if not k.startswith("GATEWAY_")},
     "WINEPREFIX": str(PREFIX),
-    "WINEDLLOVERRIDES": "mscoree,mshtml=",
+    # Wine's debugger off: a process that faults ends instead of waiting in it.
+    "WINEDLLOVERRIDES": "mscoree,mshtml=;winedbg.exe=d",
     "WINEDEBUG": "-all",
 }
 

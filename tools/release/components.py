@@ -38,7 +38,8 @@ COMPONENTS = (
     Component(
         name="Trellium", spdx_license="MIT", originator="Organization: The Trellium authors", package="",
         archives=("libtrellium_*.a", "libtolvane.dll.a"),
-        objects=("main.cc.obj", "load_config_win.cc.obj", "type_info_equality.cc.obj", "trellium.rc.res"),
+        objects=("main.cc.obj", "load_config_win.cc.obj", "fault_reporting_win.cc.obj", "type_info_equality.cc.obj",
+                 "trellium.rc.res"),
         own=True),
     Component(
         name="yaml-cpp", spdx_license="MIT", originator="Person: Jesse Beder", package="libyaml-cpp-dev",

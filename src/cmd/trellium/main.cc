@@ -1,5 +1,6 @@
 #include <tuple>
 
+#include "cmd/trellium/fault_reporting.h"
 #include "diagnostics/fatal_report_copy.h"
 #include "diagnostics/output_stream.h"
 #include "diagnostics/process_log.h"
@@ -46,10 +47,18 @@ int wmain() {
   if (auto origin = servicemanager::processOriginKnown(); !origin) {
     exitWithMessage(origin.error().plainText() + "\n", 2);
   }
-  if (!servicemanager::isInteractive()) diagnostics::copyFatalReportsTo(&copyToEventLog);
+  if (!servicemanager::isInteractive()) {
+    diagnostics::copyFatalReportsTo(&copyToEventLog);
+    // From the start: the service reads its configuration as LocalSystem.
+    installFaultReporting();
+  }
   auto app = injector::InitializeTrelliumApp();
   if (!app) exitAfterFailedStart(app.error());
   diagnostics::copyFatalReportsTo(nullptr);  // the service logger reports from here on
+  // A console run gets the reporting thread only when it calls the engine:
+  // the others (help, the -service actions) stay single-threaded, and so end
+  // through ExitProcess with nothing of theirs inside a call to the system.
+  if (servicemanager::isInteractive() && (*app)->CallsEngine()) installFaultReporting();
   (*app)->Exec();
   // Other threads may still run here: the engine worker, a lifecycle handler
   // inside the engine's Stop, the error drain. Returning from main would call

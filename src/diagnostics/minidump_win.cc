@@ -1,0 +1,119 @@
+#include "diagnostics/minidump_win.h"
+
+// dbghelp.h needs windows.h first.
+#include <dbghelp.h>
+#include <sddl.h>
+
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/dump_files.h"
+#include "diagnostics/format.h"
+#include "diagnostics/system_error.h"
+#include "winapi/handles.h"
+#include "winapi/utf16.h"
+
+namespace trellium::diagnostics {
+
+namespace {
+
+// The thread and module lists and every thread's stack, with the unloaded
+// modules and the threads' times; not the heap, which would make a dump as
+// large as the process. A full-memory dump comes from Windows' own crash
+// reporting (LocalDumps), for those who ask for it.
+constexpr auto kDumpType =
+    static_cast<MINIDUMP_TYPE>(MiniDumpNormal | MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules);
+
+// Full control for the local system account and administrators, nobody
+// else; not inherited from the parent folder.
+constexpr wchar_t kPrivateFolderSecurity[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+using LocalMemory = winapi::UniqueHandle<PSECURITY_DESCRIPTOR, &LocalFree>;
+using FindHandle = winapi::UniqueHandle<HANDLE, &FindClose, &winapi::invalidHandleValue>;
+
+std::string failure(std::string_view what, DWORD code) {
+  return sprintf("no dump: %s: %s", what, systemError(code).plainText());
+}
+
+// Makes the folder and the ones above it that are missing; only the last
+// gets `security`.
+bool makeFolder(const std::wstring& folder, SECURITY_ATTRIBUTES* security) {
+  for (std::size_t slash = folder.find(L'\\', 3); slash != std::wstring::npos; slash = folder.find(L'\\', slash + 1)) {
+    CreateDirectoryW(folder.substr(0, slash).c_str(), nullptr);
+  }
+  return CreateDirectoryW(folder.c_str(), security) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::vector<std::string> fileNames(const std::wstring& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  FindHandle search(FindFirstFileW((folder + L"\\trellium-*.dmp").c_str(), &found));
+  if (!search) return names;
+  do {
+    names.push_back(winapi::toUtf8(found.cFileName));
+  } while (FindNextFileW(search.get(), &found));
+  return names;
+}
+
+std::wstring newDumpPath(const std::wstring& folder) {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  UtcSecond time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  return folder + L"\\" + winapi::toUtf16(dumpFileName(time, GetCurrentProcessId()));
+}
+
+}  // namespace
+
+MinidumpWriter::MinidumpWriter(std::wstring folder, bool privateFolder)
+    : folder_(std::move(folder)), privateFolder_(privateFolder) {}
+
+void MinidumpWriter::prepare() {
+  // From System32 alone, as for the call stacks; kept to the end.
+  dbghelp_ = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+std::string MinidumpWriter::write(EXCEPTION_POINTERS* exception, DWORD threadId) const {
+  auto writeDump = dbghelp_ == nullptr ? nullptr
+                                       : reinterpret_cast<decltype(MiniDumpWriteDump)*>(
+                                             reinterpret_cast<void*>(GetProcAddress(dbghelp_, "MiniDumpWriteDump")));
+  if (writeDump == nullptr) return "no dump: dbghelp.dll has no MiniDumpWriteDump";
+  if (folder_.empty()) return "no dump: no folder for dumps";
+
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (privateFolder_ &&
+      !ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateFolderSecurity, SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
+    return failure("cannot make the dump folder's security", GetLastError());
+  }
+  LocalMemory ownedDescriptor(descriptor);
+  SECURITY_ATTRIBUTES security{sizeof(security), descriptor, FALSE};
+  if (!makeFolder(folder_, privateFolder_ ? &security : nullptr)) {
+    return failure("cannot make " + winapi::toUtf8(folder_), GetLastError());
+  }
+  for (const std::string& old : dumpsToDelete(fileNames(folder_))) {
+    DeleteFileW((folder_ + L"\\" + winapi::toUtf16(old)).c_str());
+  }
+
+  const std::wstring path = newDumpPath(folder_);
+  const std::string shownPath = winapi::toUtf8(path);
+  winapi::UniqueFile file(
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return failure("cannot create " + shownPath, GetLastError());
+  MINIDUMP_EXCEPTION_INFORMATION where{threadId, exception, FALSE};
+  if (!writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), kDumpType, &where, nullptr, nullptr)) {
+    DWORD code = GetLastError();
+    file.reset();
+    DeleteFileW(path.c_str());
+    return failure("cannot write " + shownPath, code);
+  }
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > kDumpSizeLimit) {
+    file.reset();
+    DeleteFileW(path.c_str());
+    return sprintf("no dump: %s took %d bytes, over the limit of %d, and was deleted", shownPath,
+                   static_cast<std::uint64_t>(size.QuadPart), kDumpSizeLimit);
+  }
+  return "dump: " + shownPath;
+}
+
+}  // namespace trellium::diagnostics
