@@ -96,8 +96,11 @@ std::string MinidumpWriter::write(EXCEPTION_POINTERS* exception, DWORD threadId)
 
   const std::wstring path = newDumpPath(folder_);
   const std::string shownPath = winapi::toUtf8(path);
+  // The file gets the private security of its own: the folder may have been
+  // made ahead by someone else (under ProgramData any user may make one).
   winapi::UniqueFile file(
-      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, privateFolder_ ? &security : nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return failure("cannot create " + shownPath, GetLastError());
   MINIDUMP_EXCEPTION_INFORMATION where{threadId, exception, FALSE};
   if (!writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), kDumpType, &where, nullptr, nullptr)) {

@@ -11,7 +11,8 @@ namespace trellium::diagnostics {
 class MinidumpWriter {
  public:
   // `folder` is where the dumps go, made on the first dump; `privateFolder`
-  // makes it for the local system account and administrators alone.
+  // makes it, and each dump in it, for the local system account and
+  // administrators alone.
   MinidumpWriter(std::wstring folder, bool privateFolder);
 
   // Loads dbghelp from System32; without it write says there is no dump.

@@ -1,0 +1,105 @@
+#include "diagnostics/minidump_win.h"
+
+#include <gtest/gtest.h>
+#include <sddl.h>
+
+#include <map>
+#include <string>
+
+#include "unit/support/import_hook_win.h"
+#include "unit/support/scratch_directory_win.h"
+#include "winapi/utf16.h"
+
+namespace trellium::diagnostics {
+namespace {
+
+// A fault of this thread's own, as the handler hands one over.
+struct CapturedFault {
+  CapturedFault() {
+    RtlCaptureContext(&context);
+    record.ExceptionCode = 0xE0001234;
+    record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
+  }
+  EXCEPTION_RECORD record{};
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+};
+
+// The security each folder and file is made with, as SDDL ("" for the
+// default), through the test program's imports of CreateDirectoryW and
+// CreateFileW. Wine keeps no security of a file's own, so what is asked of
+// Windows is what can be seen here.
+class RecordedSecurity {
+ public:
+  RecordedSecurity() { active = this; }
+  RecordedSecurity(const RecordedSecurity&) = delete;
+  RecordedSecurity& operator=(const RecordedSecurity&) = delete;
+  ~RecordedSecurity() { active = nullptr; }
+  std::map<std::wstring, std::wstring> made;
+
+ private:
+  static void note(LPCWSTR path, SECURITY_ATTRIBUTES* security) {
+    std::wstring sddl;
+    wchar_t* text = nullptr;
+    if (security != nullptr && security->lpSecurityDescriptor != nullptr &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(security->lpSecurityDescriptor, SDDL_REVISION_1,
+                                                             DACL_SECURITY_INFORMATION, &text, nullptr)) {
+      sddl = text;
+      LocalFree(text);
+    }
+    active->made[path] = sddl;
+  }
+  static BOOL WINAPI createDirectory(LPCWSTR path, SECURITY_ATTRIBUTES* security) {
+    note(path, security);
+    return active->directories_.original<decltype(CreateDirectoryW)>()(path, security);
+  }
+  static HANDLE WINAPI createFile(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                                  DWORD disposition, DWORD flags, HANDLE model) {
+    note(path, security);
+    return active->files_.original<decltype(CreateFileW)>()(path, access, share, security, disposition, flags, model);
+  }
+
+  static inline RecordedSecurity* active = nullptr;
+  trellium::testing::ImportHook directories_{"CreateDirectoryW", reinterpret_cast<void*>(&createDirectory)};
+  trellium::testing::ImportHook files_{"CreateFileW", reinterpret_cast<void*>(&createFile)};
+};
+
+// A service's dump holds its memory: the dump file itself, not only a folder
+// made for it, is for SYSTEM and the administrators alone, so a folder that
+// someone else made ahead (any user may, under ProgramData) cannot open it
+// to others.
+TEST(MinidumpWriter, PrivateDumpsAreMadeForSystemAndAdministratorsAlone) {
+  const std::wstring kPrivate = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+  trellium::testing::ScratchDirectory scratch;
+  const std::wstring root = winapi::toUtf16(scratch.path());
+  for (bool madeAhead : {false, true}) {
+    SCOPED_TRACE(madeAhead ? "folder made ahead" : "folder made for the dump");
+    const std::wstring folder = root + (madeAhead ? L"\\ahead\\Dumps" : L"\\made\\Dumps");
+    if (madeAhead) {
+      ASSERT_TRUE(CreateDirectoryW((root + L"\\ahead").c_str(), nullptr));
+      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    }
+    MinidumpWriter writer(folder, true);
+    writer.prepare();
+    CapturedFault fault;
+    RecordedSecurity security;
+    const std::string line = writer.write(&fault.pointers, GetCurrentThreadId());
+    ASSERT_TRUE(line.starts_with("dump: ")) << line;
+    EXPECT_EQ(security.made[winapi::toUtf16(line.substr(6))], kPrivate);
+    if (!madeAhead) EXPECT_EQ(security.made[folder], kPrivate);
+  }
+}
+
+TEST(MinidumpWriter, DumpsOfAConsoleRunKeepTheUsersDefaults) {
+  trellium::testing::ScratchDirectory scratch;
+  MinidumpWriter writer(winapi::toUtf16(scratch.path()) + L"\\Dumps", false);
+  writer.prepare();
+  CapturedFault fault;
+  RecordedSecurity security;
+  const std::string line = writer.write(&fault.pointers, GetCurrentThreadId());
+  ASSERT_TRUE(line.starts_with("dump: ")) << line;
+  EXPECT_EQ(security.made[winapi::toUtf16(line.substr(6))], L"");
+}
+
+}  // namespace
+}  // namespace trellium::diagnostics
