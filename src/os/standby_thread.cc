@@ -1,19 +1,11 @@
 #include "os/standby_thread.h"
 
-#include <utility>
-
 namespace trellium::os {
 
-StandbyThread::StandbyThread(std::function<void()> job)
-    : job_(std::move(job)), thread_([this] { waitAndRun(); }) {}
-
-StandbyThread::~StandbyThread() {
-  {
-    std::lock_guard guard(lock_);
-    ending_ = true;
-    changed_.notify_one();
-  }
-  thread_.join();
+void StandbyThread::endUnstarted() {
+  std::lock_guard guard(lock_);
+  ending_ = true;
+  changed_.notify_one();
 }
 
 void StandbyThread::startJob() {

@@ -2,8 +2,8 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace trellium::os {
 
@@ -26,14 +26,20 @@ class StandbyThread {
   void startJob();
 
  private:
+  // The platform's thread that runs waitAndRun; the constructor and the
+  // destructor, which make it and wait for it, are the platform's too.
+  class Thread;
+
   void waitAndRun();
+  // Tells the thread to end without the job when it was not started.
+  void endUnstarted();
 
   const std::function<void()> job_;
   std::mutex lock_;
   std::condition_variable changed_;
   bool started_ = false;
   bool ending_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
+  std::unique_ptr<Thread> thread_;  // last: made once the rest is
 };
 
 }  // namespace trellium::os

@@ -45,7 +45,7 @@ diagnostics::Result<std::uint64_t> parentProcessId() {
 }
 
 diagnostics::Result<std::vector<ProcessEntry>> processList() {
-  auto list = winapi::fillGrowingBuffer<std::vector<unsigned char>>(
+  auto list = winapi::fillGrowingBuffer<winapi::UnclearedBytes>(
       kFirstListBufferSize, [](unsigned char* data, std::size_t capacity) -> std::expected<std::size_t, DWORD> {
         ULONG needed = 0;
         NTSTATUS status =
@@ -55,7 +55,7 @@ diagnostics::Result<std::vector<ProcessEntry>> processList() {
         return needed;
       });
   if (!list) return std::unexpected(queryFailure(list.error()));
-  const std::vector<unsigned char>& buffer = *list;
+  const winapi::UnclearedBytes& buffer = *list;
   std::vector<ProcessEntry> processes;
   if (buffer.size() < sizeof(SYSTEM_PROCESS_INFORMATION)) return processes;
   for (std::size_t offset = 0;;) {
