@@ -143,11 +143,25 @@ def floor_row(figure):
             f"floor/bare {median_iqr(over_bare)}; trellium/floor {median_iqr(over_floor)}", "report", ""]
 
 
+def threads_floor_row(figure, name, floor_name):
+    """The floor again with idle threads made before `Start`, as many as
+    trellium makes ahead: what those threads cost by being there, and
+    trellium over that."""
+    floor, threads, subject = figure["floor"], figure["floor-threads"], figure["subject"]
+    over_floor = [t / f for f, t in zip(floor, threads)]
+    over_threads = [s / t for t, s in zip(threads, subject)]
+    return [name, f"{floor_name}: {median_range(threads)}", "",
+            f"with threads/floor {median_iqr(over_floor)}; trellium/with threads {median_iqr(over_threads)}",
+            "report", ""]
+
+
 def wine_rows(samples, facts):
     rows = [
         ratio_row("Start-up to the engine's `Start`: `trellium.exe -debug`, stand-in start=return",
                   samples["startup"], 1.10, "bare host"),
         floor_row(samples["startup"]),
+        threads_floor_row(samples["startup"], "…the floor host with one idle thread made before `Start`, as "
+                          "trellium makes one ahead for fault reports", "floor host with a thread"),
         ratio_row("Control-mode round trip: `trellium.exe -service bogus`", samples["control"], 1.15, "bare host"),
         floor_row(samples["control"]),
     ]
@@ -164,6 +178,10 @@ def wine_rows(samples, facts):
     rows.append(ratio_row("…against its floor, both started by StartServiceW alone: `floor_service.exe` "
                           "(dispatcher, control handler, RUNNING, then `Start`) → engine's `start-enter`",
                           samples["service-start-managed"], 1.10, "floor service", "floor"))
+    rows.append(threads_floor_row(samples["service-start-managed"],
+                                  "…the floor service with three idle threads made first, as trellium makes "
+                                  "three ahead (the dispatcher's, the engine worker's, the fault reports')",
+                                  "floor service with threads"))
     stop = samples["service-stop"]["subject"]
     rows.append(["Service stop: SERVICE_STOPPED → end of `-service stop`", "poll interval: 50 ms",
                  median_range(stop), median_iqr(stop, 1, "ms"), "≤ 60 ms", verdict(statistics.median(stop), 60)])

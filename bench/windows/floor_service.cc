@@ -4,11 +4,14 @@
 // benchmark starts it and trellium.exe's service the same way, so what the
 // service manager and the engine cost alike drops out of the comparison.
 //
-//   floor_service.exe NAME DIR   (NAME: its registered name; DIR: the folder
-//                                 whose engine settings and journal it uses)
+//   floor_service.exe NAME DIR [IDLE_THREADS]
+//     NAME: its registered name; DIR: the folder whose engine settings and
+//     journal it uses; IDLE_THREADS: threads made first that only wait
 #include <windows.h>
 
 #include <cstdint>
+
+#include "idle_threads.h"
 
 extern "C" {
 __declspec(dllimport) std::int32_t Start();
@@ -56,7 +59,8 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return ERROR_BAD_ARGUMENTS;
+  if (argc != 3 && argc != 4) return ERROR_BAD_ARGUMENTS;
+  if (argc == 4) makeIdleThreads(argv[3]);
   serviceName = argv[1];
   if (!SetCurrentDirectoryW(argv[2])) return static_cast<int>(GetLastError());
   SERVICE_TABLE_ENTRYW table[] = {{serviceName, &serviceMain}, {nullptr, nullptr}};

@@ -1,7 +1,7 @@
 // The Windows half of `make bench`: runs trellium.exe, the bare engine host
 // and the floor programs under Wine and prints one line per measured sample,
 //
-//   sample FIGURE baseline|subject|floor VALUE   (milliseconds; bytes, threads)
+//   sample FIGURE baseline|subject|floor|floor-threads VALUE   (milliseconds; bytes, threads)
 //   check private-growth-8MiB BYTES
 //   check private-growth-per-thread BYTES
 //
@@ -15,7 +15,9 @@
 // RETURN_DIR's stand-in settings say start=return, BLOCK_DIR's and
 // SERVICE_DIR's start=block, CRASH_DIR's start=crash. The service "gateway" is installed from
 // SERVICE_DIR for the run and uninstalled afterwards; the floor service is
-// registered beside it, working in SERVICE_DIR too, and deleted afterwards.
+// registered beside it twice (as it is, and with the idle threads that stand
+// for those trellium makes ahead), working in SERVICE_DIR too, and deleted
+// afterwards.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,6 +47,12 @@ constexpr DWORD kSettleMs = 200;
 constexpr std::size_t kProbeBytes = 8 << 20;
 constexpr wchar_t kTrelliumServiceName[] = L"gateway";
 constexpr wchar_t kFloorServiceName[] = L"gateway_floor";
+constexpr wchar_t kFloorThreadsServiceName[] = L"gateway_floor_threads";
+// The threads trellium makes before the engine's Start: in foreground mode
+// the one for fault reports; as a service that one, the dispatcher's and
+// the engine worker's.
+constexpr int kForegroundThreadsAhead = 1;
+constexpr int kServiceThreadsAhead = 3;
 
 struct Places {
   std::wstring bin;
@@ -57,9 +65,12 @@ struct Places {
     return quoted(bin + L"\\trellium.exe") + L" " + std::wstring(arguments);
   }
   std::wstring bareHost() const { return quoted(bin + L"\\bare_engine_host.exe"); }
-  std::wstring floorHost() const { return quoted(bin + L"\\floor_host.exe"); }
-  std::wstring floorService() const {
-    return quoted(bin + L"\\floor_service.exe") + L" " + kFloorServiceName + L" " + quoted(serviceDir);
+  std::wstring floorHost(int idleThreads = 0) const {
+    return quoted(bin + L"\\floor_host.exe") + (idleThreads > 0 ? L" " + std::to_wstring(idleThreads) : L"");
+  }
+  std::wstring floorService(const std::wstring& name, int idleThreads = 0) const {
+    return quoted(bin + L"\\floor_service.exe") + L" " + name + L" " + quoted(serviceDir) +
+           (idleThreads > 0 ? L" " + std::to_wstring(idleThreads) : L"");
   }
 };
 
@@ -267,8 +278,11 @@ Outcome<double> managedStart(const Places& places, const std::wstring& name) {
 // service manager alone: what trellium's service start costs beyond the
 // least a service host of the engine does.
 Outcome<> serviceFloorFigure(const Places& places, int warmup, int rounds) {
-  auto floor = RegisteredService::create(kFloorServiceName, places.floorService());
+  auto floor = RegisteredService::create(kFloorServiceName, places.floorService(kFloorServiceName));
   if (!floor) return std::unexpected("floor service: " + floor.error());
+  auto floorThreads = RegisteredService::create(
+      kFloorThreadsServiceName, places.floorService(kFloorThreadsServiceName, kServiceThreadsAhead));
+  if (!floorThreads) return std::unexpected("floor service with threads: " + floorThreads.error());
   auto timed = [&places](const wchar_t* name, const char* what) {
     return [&places, name, what]() -> Outcome<double> {
       auto started = managedStart(places, name);
@@ -278,7 +292,8 @@ Outcome<> serviceFloorFigure(const Places& places, int warmup, int rounds) {
   };
   return alternate(warmup, rounds, "service-start-managed",
                    {{"subject", timed(kTrelliumServiceName, "trellium.exe service")},
-                    {"floor", timed(kFloorServiceName, "floor_service.exe")}});
+                    {"floor", timed(kFloorServiceName, "floor_service.exe")},
+                    {"floor-threads", timed(kFloorThreadsServiceName, "floor_service.exe with threads")}});
 }
 
 // The service figures; the bare host's memory is read before the service run
@@ -318,8 +333,11 @@ Outcome<> run(const Places& places, int warmup, int rounds) {
     return timedRun(places.bareHost(), places.returnDir, "bare_engine_host.exe", 0);
   }};
   const Contender floor{"floor", [&] { return timedRun(places.floorHost(), places.returnDir, "floor_host.exe", 0); }};
+  const Contender floorThreads{"floor-threads", [&] {
+    return timedRun(places.floorHost(kForegroundThreadsAhead), places.returnDir, "floor_host.exe with a thread", 0);
+  }};
   auto startup = alternate(warmup, rounds, "startup",
-                           {bare, floor, {"subject", [&] {
+                           {bare, floor, floorThreads, {"subject", [&] {
                               return timedRun(places.trellium(L"-debug"), places.returnDir, "trellium.exe -debug", 0);
                             }}});
   if (!startup) return startup;
