@@ -25,7 +25,7 @@ struct UnclearedAllocator : std::allocator<T> {
   UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
 
   template <typename U>
-  void construct(U* place) noexcept {
+  void construct(U* place) {
     ::new (static_cast<void*>(place)) U;
   }
   template <typename U, typename... Args>

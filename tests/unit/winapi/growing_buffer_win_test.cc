@@ -68,6 +68,24 @@ TEST(FillGrowingBuffer, DoublesWhenTheCallCannotTellTheSize) {
   EXPECT_EQ(capacities, (std::vector<std::size_t>{256, 512, 1024}));
 }
 
+// A byte buffer that is not cleared first grows like any other, to the size
+// the call reports, and holds what the call wrote.
+TEST(FillGrowingBuffer, FillsUnclearedBytesToTheReportedSize) {
+  constexpr std::size_t kWritten = 70'000;
+  std::vector<std::size_t> capacities;
+  auto bytes = fillGrowingBuffer<UnclearedBytes>(4096, [&](unsigned char* data, std::size_t capacity)
+                                                           -> std::expected<std::size_t, DWORD> {
+    capacities.push_back(capacity);
+    if (capacity <= kWritten) return kWritten + 1;
+    for (std::size_t i = 0; i < kWritten; ++i) data[i] = static_cast<unsigned char>(i % 251);
+    return kWritten;
+  });
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(capacities, (std::vector<std::size_t>{4096, kWritten + 1}));
+  ASSERT_EQ(bytes->size(), kWritten);
+  for (std::size_t i = 0; i < kWritten; ++i) ASSERT_EQ((*bytes)[i], i % 251) << "byte " << i;
+}
+
 TEST(FillGrowingBuffer, FailureIsTheCallsErrorCode) {
   auto text = fillGrowingBuffer<std::wstring>(
       300, [](wchar_t*, std::size_t) -> std::expected<std::size_t, DWORD> { return std::unexpected(5); });
