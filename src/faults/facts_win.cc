@@ -91,17 +91,21 @@ ModuleAt moduleAt(std::uint64_t address) {
 Frame describeFrame(const RepeatedAddress& frame, bool innermost) {
   ModuleAt module = moduleAt(frame.address);
   Frame described{.module = module.name,
-                       .address = frame.address,
-                       .offset = frame.address - module.base,
-                       .times = frame.times,
-                       .names = {}};
-  if (!module.name.empty()) described.names = diagnostics::resolveFrame(reinterpret_cast<void*>(frame.address + (innermost ? 1 : 0)));
+                  .address = frame.address,
+                  .offset = frame.address - module.base,
+                  .times = frame.times,
+                  .names = {}};
+  if (!module.name.empty()) {
+    described.names = diagnostics::resolveFrame(reinterpret_cast<void*>(frame.address + (innermost ? 1 : 0)));
+  }
   return described;
 }
 
 std::vector<Frame> describeFrames(const std::vector<RepeatedAddress>& frames, bool startsAtFault) {
   std::vector<Frame> described;
-  for (std::size_t i = 0; i < frames.size(); ++i) described.push_back(describeFrame(frames[i], startsAtFault && i == 0));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    described.push_back(describeFrame(frames[i], startsAtFault && i == 0));
+  }
   return described;
 }
 
@@ -127,8 +131,7 @@ constexpr std::uint32_t kMsvcException = 0xE06D7363;
 
 }  // namespace
 
-Facts factsOf(const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId,
-                      const PassedModules& passed) {
+Facts factsOf(const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId, const PassedModules& passed) {
   Facts facts;
   facts.code = record.ExceptionCode;
   facts.threadId = threadId;

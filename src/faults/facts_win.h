@@ -22,7 +22,6 @@ struct PassedModules {
 // corruption) at the caller of RaiseException. Reads the thread's stack only
 // inside the committed memory that holds its stack pointer, so a broken stack
 // ends the walk instead of faulting again.
-Facts factsOf(const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId,
-                      const PassedModules& passed);
+Facts factsOf(const EXCEPTION_RECORD& record, const CONTEXT& context, DWORD threadId, const PassedModules& passed);
 
 }  // namespace trellium::faults

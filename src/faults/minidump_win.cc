@@ -142,12 +142,14 @@ std::string MinidumpWriter::write(EXCEPTION_POINTERS* exception, DWORD threadId)
   if (std::wstring link = linkOnTheWay(folder_); !link.empty()) {
     return "no dump: " + winapi::toUtf8(link) + " is a link (a reparse point), not a folder of its own";
   }
-  for (const std::string& old : dumpsToDelete(fileNames(folder_))) deleteOldDump(folder_ + L"\\" + winapi::toUtf16(old));
+  for (const std::string& old : dumpsToDelete(fileNames(folder_))) {
+    deleteOldDump(folder_ + L"\\" + winapi::toUtf16(old));
+  }
 
   const std::wstring path = newDumpPath(folder_);
   const std::string shownPath = winapi::toUtf8(path);
-  // The file gets the private security of its own: the folder may have been
-  // made ahead by someone else (under ProgramData any user may make one).
+  // The file gets the private security of its own: a folder made before the
+  // first dump keeps whatever security its maker gave it.
   winapi::UniqueFile file(
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, privateFolder_ ? &security : nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -115,7 +115,8 @@ std::string moduleOffset(const Frame& frame) {
 }
 
 std::string reportText(const Facts& facts) {
-  std::string out = "unhandled exception " + hex(facts.code, "0x%08llX") + " (" + std::string(exceptionName(facts.code));
+  std::string out =
+      "unhandled exception " + hex(facts.code, "0x%08llX") + " (" + std::string(exceptionName(facts.code));
   if (facts.access) out += ", " + accessText(*facts.access) + " address " + fullAddress(facts.accessAddress);
   if (!facts.detail.empty()) {
     // On the report's first line, whatever the text holds.

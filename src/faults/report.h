@@ -81,11 +81,11 @@ struct Facts {
   std::uint64_t accessAddress = 0;
   // For a C++ exception: its what(), when it could be read.
   std::string detail;
-  Frame where;                // the faulting instruction
-  std::vector<Frame> inner;   // the stack, innermost first, from `where` outwards
-  std::vector<Frame> outer;   // the outermost frames, when frames were left out between
+  Frame where;               // the faulting instruction
+  std::vector<Frame> inner;  // the stack, innermost first, from `where` outwards
+  std::vector<Frame> outer;  // the outermost frames, when frames were left out between
   std::size_t framesLeftOut = 0;
-  std::string dumpLine;            // "dump: <path>" or "no dump: <reason>"
+  std::string dumpLine;  // "dump: <path>" or "no dump: <reason>"
 };
 
 // The report: a line naming the exception, its code and where it happened,
