@@ -23,6 +23,7 @@ from harness import BIN, EVENT_SOURCE_KEY, EXE, PREFIX, SOURCE, STAND_IN, SERVIC
 sys.path.insert(0, str(SOURCE / "tools" / "release"))
 import compound_file  # noqa: E402  (tools/release)
 import msi  # noqa: E402
+import wine_launch  # noqa: E402  (tools/wine, on the path through harness)
 
 OLDER, NEWER = "1.0.0", "1.1.0"
 EPOCH = 1700000000
@@ -81,13 +82,23 @@ def tearDownModule():
     shutil.rmtree(_packages, ignore_errors=True)
 
 
+# STATUS_DLL_INIT_FAILED: Wine now and then fails a new msiexec while its
+# DLLs are set up, before any of it ran; cmd, which started it, ran fine, so
+# the one launcher's retry does not see it.
+_MSIEXEC_NOT_STARTED = -1073741502
+
+
 def msiexec(*args, log=None):
     """msiexec's status as Windows gives it: Wine hands a Linux parent only
-    its low byte, so cmd reports it. Paths must hold no spaces."""
+    its low byte, so cmd reports it. Paths must hold no spaces. Made again
+    when Wine could not start it."""
     line = " ".join(["start", "/wait", "msiexec", *map(str, args), *(("/l*v", winpath(log)) if log else ())])
-    result = wine("cmd", "/v:on", "/c", f"{line} & echo status !ERRORLEVEL!", timeout=300)
-    found = re.search(r"^status (-?\d+)", result.stdout.decode("utf-8", "replace"), re.M)
-    assert found, result
+    for _ in range(wine_launch.LAUNCH_ATTEMPTS):
+        result = wine("cmd", "/v:on", "/c", f"{line} & echo status !ERRORLEVEL!", timeout=300)
+        found = re.search(r"^status (-?\d+)", result.stdout.decode("utf-8", "replace"), re.M)
+        assert found, result
+        if int(found.group(1)) != _MSIEXEC_NOT_STARTED:
+            break
     return int(found.group(1))
 
 
@@ -352,6 +363,18 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(installed_entries(), [])
                 # Only a program that cannot run leaves the removal to the package.
                 self.assertEqual("could not run" in self.log_text("removal.log"), not running)
+
+    def test_a_removal_succeeds_when_the_service_was_deleted_by_hand(self):
+        prepare_folder({"tolvane-stand-in.txt": "start=block\n"})
+        self.assertEqual(install(_older, "START_SERVICE=0"), SUCCESS)
+        self.assertEqual(wine("sc", "delete", "gateway").returncode, 0)
+        await_state(None)
+        # The package looks for the service's registration before it runs
+        # the program's removal, which would fail on a service that is gone.
+        self.assertEqual(msiexec("/x", winpath(_older), "/qn", log=self.logs / "removal.log"), SUCCESS)
+        self.assertNotIn("RemoveService", self.log_text("removal.log"))
+        self.assertEqual(installed_entries(), [])
+        self.assertEqual(folder_state(), {"tolvane-stand-in.txt": b"start=block\n"})
 
     def test_an_upgrade_puts_back_an_engine_that_is_missing_or_cannot_be_loaded(self):
         for label, breaks in [("deleted", lambda: (FOLDER / "libtolvane.dll").unlink()),
